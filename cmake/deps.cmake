@@ -78,7 +78,7 @@ else()
   target_compile_definitions(vdeps_sodium INTERFACE SODIUM_STATIC)
   vdeps_static(gtest gtest)
   vdeps_static(gtest_main gtest_main gtest)
-  vdeps_static(gmock gmock)
+  vdeps_static(gmock gmock gtest)
   vdeps_interface(winsys)
   target_link_libraries(vdeps_winsys INTERFACE user32 gdi32 dwrite ole32 oleaut32 uuid shell32 imm32
                                                 dwmapi dxgi d3d11 winhttp crypt32 taskschd oleacc

@@ -1,0 +1,93 @@
+// tray_win.cpp: Shell_NotifyIconW on uID 1 of the hidden main window.
+#include "app/tray_win.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "app/app_messages.h"
+#include "app/app_win.h"
+#include "app/debug_log.h"
+#include "app/system_probes_win.h"
+#include "common/utf.h"
+#include "i18n/texts.h"
+
+namespace velmora {
+namespace {
+
+constexpr UINT kTrayIconId = 1;
+constexpr int kMaxTrayRetries = 36;
+
+std::atomic<bool> g_permission_balloon_shown{false};
+
+// Copies at most n - 1 UTF-16 units and terminates; the field sizes are the shell's.
+template <size_t N>
+void copy_truncated(wchar_t (&dst)[N], std::string_view text, size_t max_units) {
+    const std::wstring w = to_wide(text);
+    const size_t n = std::min({w.size(), max_units, N - 1});
+    std::copy_n(w.data(), n, dst);
+    dst[n] = L'\0';
+}
+
+NOTIFYICONDATAW base_icon_data(HWND window) {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof(NOTIFYICONDATAW);
+    data.hWnd = window;
+    data.uID = kTrayIconId;
+    return data;
+}
+
+}  // namespace
+
+UINT taskbar_created_msg() {
+    static const UINT id = RegisterWindowMessageW(L"TaskbarCreated");
+    return id;
+}
+
+void add_tray_icon(AppState& state) {
+    NOTIFYICONDATAW data = base_icon_data(state.hwnd);
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = WM_TRAY;
+    data.hIcon = load_app_icon(state.hinstance).value_or(nullptr);
+    copy_truncated(data.szTip, app_text(AppText::TrayTooltip), 127);
+
+    if (Shell_NotifyIconW(NIM_ADD, &data)) {
+        state.tray_retries = 0;
+        KillTimer(state.hwnd, TIMER_TRAY_RETRY);
+        if (!process_elevated() && !g_permission_balloon_shown.exchange(true)) {
+            show_balloon(state.hwnd, app_text(AppText::StandardPermissionsTitle),
+                         app_text(AppText::StandardPermissionsNotice));
+        }
+        return;
+    }
+    const DWORD error = GetLastError();
+    if (debug_env_present()) write_log_line(fmt::format("托盘 NIM_ADD 失败，错误码 WIN32_ERROR({})", error));
+    if (state.tray_retries < kMaxTrayRetries) {
+        ++state.tray_retries;
+        SetTimer(state.hwnd, TIMER_TRAY_RETRY, kTrayRetryMs, nullptr);
+    } else {
+        KillTimer(state.hwnd, TIMER_TRAY_RETRY);
+    }
+}
+
+void readd_tray_icon(AppState& state) {
+    state.tray_retries = 0;
+    add_tray_icon(state);
+}
+
+void show_balloon(HWND main_window, std::string_view title, std::string_view text) {
+    NOTIFYICONDATAW data = base_icon_data(main_window);
+    data.uFlags = NIF_INFO;
+    copy_truncated(data.szInfoTitle, title, 63);
+    copy_truncated(data.szInfo, text, 255);
+    data.dwInfoFlags = NIIF_INFO;
+    Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
+void remove_tray_icon(HWND main_window) {
+    NOTIFYICONDATAW data = base_icon_data(main_window);
+    Shell_NotifyIconW(NIM_DELETE, &data);
+}
+
+}  // namespace velmora

@@ -1,0 +1,16 @@
+// window_slots.cpp: the two slots as function-local statics (thread-safe once-initialisation).
+#include "app/window_slots.h"
+
+namespace velmora {
+
+WindowSlot& main_window_slot() {
+    static WindowSlot slot;
+    return slot;
+}
+
+WindowSlot& settings_window_slot() {
+    static WindowSlot slot;
+    return slot;
+}
+
+}  // namespace velmora

@@ -1,0 +1,126 @@
+// overlay_texts.cpp: the overlay and pin texts in English, Simplified Chinese, Traditional Chinese and
+// Japanese. Each row keeps the placeholders of its English text; key names stay untranslated.
+#include "i18n/text_rows.h"
+
+namespace velmora {
+namespace {
+
+using text_rows::TextRow;
+using O = OverlayText;
+
+// The watermark chips (Text, Image, Single, Tile, Pick) are fixed narrow buttons: their labels stay short.
+constexpr TextRow<OverlayText> rows[] = {
+    {O::MoveSelectionTip, "Move selection", "移动选区", "移動選取範圍", "選択範囲を移動"},
+    {O::RectangleToolTip, "Rectangle tool", "矩形工具", "矩形工具", "四角形ツール"},
+    {O::ArrowToolTip, "Arrow tool", "箭头工具", "箭頭工具", "矢印ツール"},
+    {O::TextToolTip, "Text tool", "文字工具", "文字工具", "テキストツール"},
+    {O::MarkerToolTip, "Marker", "荧光笔", "螢光筆", "マーカー"},
+    {O::BlurToolTip, "Blur", "模糊", "模糊", "ぼかし"},
+    {O::SpotlightToolTip, "Spotlight", "聚光灯", "聚光燈", "スポットライト"},
+    {O::NumberBadgeToolTip, "Number badge", "序号标记", "編號標記", "番号バッジ"},
+    {O::LineToolTip, "Line tool", "直线工具", "直線工具", "直線ツール"},
+    {O::EllipseToolTip, "Ellipse tool", "椭圆工具", "橢圓工具", "楕円ツール"},
+    {O::FreehandToolTip, "Freehand", "画笔", "畫筆", "フリーハンド"},
+    {O::WatermarkToolTip, "Watermark", "水印", "浮水印", "透かし"},
+    {O::BadgeStyleTip, "Badge style", "序号样式", "編號樣式", "バッジのスタイル"},
+    {O::FillTip, "Fill", "填充", "填滿", "塗りつぶし"},
+    {O::StrokeTip, "Stroke", "线型", "線型", "線種"},
+    {O::UndoTip, "Undo", "撤销", "復原", "元に戻す"},
+    {O::RedoTip, "Redo", "重做", "取消復原", "やり直し"},
+    {O::PinToScreenTip, "Pin to screen", "贴到屏幕", "貼到螢幕", "画面にピン留め"},
+    {O::LongScreenshotTip, "Long screenshot", "长截图", "長截圖", "スクロールキャプチャ"},
+    {O::CopyTip, "Copy", "复制", "複製", "コピー"},
+    {O::SaveAsTip, "Save as…", "另存为…", "另存新檔…", "名前を付けて保存…"},
+    {O::QuickSaveTip, "Quick save", "快速保存", "快速儲存", "クイック保存"},
+    {O::OpacitySliderTip, "Opacity · drag to adjust", "不透明度 · 拖动调节", "不透明度 · 拖曳以調整",
+     "不透明度 · ドラッグで調整"},
+    {O::SpacingSliderTip, "Spacing · drag to adjust", "间距 · 拖动调节", "間距 · 拖曳以調整",
+     "間隔 · ドラッグで調整"},
+    {O::OpacityLabel, "Opacity", "不透明度", "不透明度", "不透明度"},
+    {O::SpacingLabel, "Spacing", "间距", "間距", "間隔"},
+    {O::ColorSwatchTip, "#{hex} · double-click to change", "#{hex} · 双击更改", "#{hex} · 雙擊以變更",
+     "#{hex} · ダブルクリックで変更"},
+    {O::GradientSwatchTip, "#{from} → #{to} · double-click to switch", "#{from} → #{to} · 双击切换",
+     "#{from} → #{to} · 雙擊以切換", "#{from} → #{to} · ダブルクリックで切り替え"},
+    {O::CornerRadiusTip, "Corner radius · drag to adjust", "圆角 · 拖动调节", "圓角 · 拖曳以調整",
+     "角の丸み · ドラッグで調整"},
+    {O::WatermarkText, "Text", "文字", "文字", "文字"},
+    {O::WatermarkImage, "Image", "图片", "圖片", "画像"},
+    {O::WatermarkSingle, "Single", "单个", "單一", "単体"},
+    {O::WatermarkTile, "Tile", "平铺", "並排", "タイル"},
+    {O::WatermarkPickImage, "Pick", "选图", "選圖", "選択"},
+    {O::RightClickKeyName, "right-click", "右键", "右鍵", "右クリック"},
+    {O::PressAgainToLeaveEdit, "Press {key} again to discard annotations and leave edit mode",
+     "再按一次 {key} 将丢弃标注并退出编辑", "再按一次 {key} 將捨棄標註並結束編輯",
+     "もう一度 {key} を押すと注釈を破棄して編集を終了します"},
+    {O::PressAgainToExit, "Press {key} again to discard annotations and exit",
+     "再按一次 {key} 将丢弃标注并退出", "再按一次 {key} 將捨棄標註並離開",
+     "もう一度 {key} を押すと注釈を破棄して終了します"},
+    {O::HintFullscreen, "Fullscreen", "全屏", "全螢幕", "全画面"},
+    {O::HintLastArea, "Last area", "上次区域", "上次範圍", "前回の範囲"},
+    {O::HintSnapLevel, "Snap level", "吸附层级", "貼齊層級", "スナップの階層"},
+    {O::HintWheelKey, "Wheel", "滚轮", "滾輪", "ホイール"},
+    {O::HintRecapture, "Recapture", "重新截图", "重新截圖", "再キャプチャ"},
+    {O::HintExit, "Exit", "退出", "離開", "終了"},
+    {O::SavedToast, "Saved {name} · click to locate", "已保存 {name} · 点击定位文件",
+     "已儲存 {name} · 點擊定位檔案", "{name} を保存しました · クリックで場所を開く"},
+    {O::CopiedCharacters, "Copied {n} chars", "已复制 {n} 个字符", "已複製 {n} 個字元",
+     "{n} 文字をコピーしました"},
+    {O::TextCopyFailed, "Copy failed, please retry", "复制失败，请重试", "複製失敗，請重試",
+     "コピーに失敗しました。もう一度お試しください"},
+    {O::ClipboardHasNoText, "No text in clipboard", "剪贴板中没有文字", "剪貼簿中沒有文字",
+     "クリップボードにテキストがありません"},
+    {O::PastedTruncated, "Pasted (truncated to {n} chars)", "已粘贴（截断为 {n} 个字符）",
+     "已貼上（截斷為 {n} 個字元）", "貼り付けました（{n} 文字に切り詰め）"},
+    {O::PickerShiftFormat, "Shift: format", "Shift：切换格式", "Shift：切換格式", "Shift：形式の切り替え"},
+    {O::PickerCopyKey, "C: copy", "C：复制", "C：複製", "C：コピー"},
+    {O::PinOutOfMemory, "Not enough memory to pin. Close some pins and retry.",
+     "内存不足，无法贴图。请关闭一些贴图后重试。", "記憶體不足，無法貼圖。請關閉部分貼圖後重試。",
+     "メモリが不足しているためピン留めできません。いくつかのピンを閉じてから再試行してください。"},
+    {O::PinImageLockFailed, "Could not lock the pin image.", "无法锁定贴图图像。", "無法鎖定貼圖影像。",
+     "ピン画像をロックできませんでした。"},
+    {O::CopyFailed, "Copy failed: {e}", "复制失败：{e}", "複製失敗：{e}", "コピーに失敗しました：{e}"},
+    {O::SaveFailed, "Save failed: {e}", "保存失败：{e}", "儲存失敗：{e}", "保存に失敗しました：{e}"},
+    {O::QuickSaveFailed, "Quick save failed: {e}", "快速保存失败：{e}", "快速儲存失敗：{e}",
+     "クイック保存に失敗しました：{e}"},
+    {O::PinMenuEdit, "Edit", "编辑", "編輯", "編集"},
+    {O::PinMenuCopy, "Copy", "复制", "複製", "コピー"},
+    {O::PinMenuSave, "Save", "保存", "儲存", "保存"},
+    {O::PinMenuClose, "Close", "关闭", "關閉", "閉じる"},
+    {O::PinMenuCloseAll, "Close all", "全部关闭", "全部關閉", "すべて閉じる"},
+    {O::PinCopyFailed, "Copy failed: {e}", "复制失败：{e}", "複製失敗：{e}", "コピーに失敗しました：{e}"},
+    {O::PinLimitReached, "Pin limit reached ({limit}).\nClose some pins and try again.",
+     "贴图数量已达上限（{limit}）。\n请关闭一些贴图后再试。",
+     "貼圖數量已達上限（{limit}）。\n請關閉部分貼圖後再試一次。",
+     "ピンの上限（{limit}）に達しました。\nいくつかのピンを閉じてから、もう一度お試しください。"},
+    {O::PinLimitTitle, "Pin limit", "贴图上限", "貼圖上限", "ピンの上限"},
+    {O::PinUpdateOutOfMemory, "Not enough memory to update the pin.", "内存不足，无法更新贴图。",
+     "記憶體不足，無法更新貼圖。", "メモリが不足しているためピンを更新できません。"},
+    {O::PinUpdateLockFailed, "Could not lock the updated pin image.", "无法锁定更新后的贴图图像。",
+     "無法鎖定更新後的貼圖影像。", "更新したピン画像をロックできませんでした。"},
+    {O::OverlayWindowCreateFailed, "Failed to create the overlay window: {e}", "创建截图窗口失败：{e}",
+     "建立擷取視窗失敗：{e}", "キャプチャウィンドウを作成できませんでした：{e}"},
+    {O::PinClassRegisterFailed, "Failed to register the pin window class", "注册贴图窗口类失败",
+     "註冊貼圖視窗類別失敗", "ピンウィンドウのクラスを登録できませんでした"},
+    {O::PinWindowCreateFailed, "Failed to create the pin window: {e}", "创建贴图窗口失败：{e}",
+     "建立貼圖視窗失敗：{e}", "ピンウィンドウを作成できませんでした：{e}"},
+    {O::PinCreateFailed, "Failed to create the pin: {e}", "创建贴图失败：{e}", "建立貼圖失敗：{e}",
+     "ピンを作成できませんでした：{e}"},
+    {O::PinImageSizeInvalid, "Invalid pin image size", "贴图图像尺寸无效", "貼圖影像尺寸無效",
+     "ピン画像のサイズが無効です"},
+    {O::PinBorderComposeFailed, "Failed to compose the pin border", "合成贴图边框失败", "合成貼圖邊框失敗",
+     "ピンの枠を合成できませんでした"},
+    {O::ClipboardOpenFailed, "Cannot open the clipboard", "无法打开剪贴板", "無法開啟剪貼簿",
+     "クリップボードを開けません"},
+};
+static_assert(std::size(rows) == overlay_text_count);
+
+constexpr auto columns = text_rows::build_columns(rows);
+
+}  // namespace
+
+std::string_view ui_text_lang(UiLanguage lang, OverlayText id) {
+    return text_rows::lookup(columns, lang, id);
+}
+
+}  // namespace velmora

@@ -1,0 +1,191 @@
+"""End-to-end harness: runs velmora.exe under Wine in the build's virtual desktop and looks at it from
+outside (windows through the probe, files, clipboard, screen). Every wait has a timeout; nothing sleeps
+for a fixed time to let something happen."""
+
+import getpass
+import os
+import shlex
+import shutil
+import subprocess
+import time
+from pathlib import Path
+
+WM_CLOSE = 0x0010
+
+
+class TestFailure(AssertionError):
+    pass
+
+
+class Process:
+    """One started Windows program; its standard error goes to a file of the test."""
+
+    def __init__(self, popen, log_path):
+        self.popen = popen
+        self.log_path = log_path
+
+    def exit_code(self):
+        return self.popen.poll()
+
+    def wait(self, timeout, what="the process to exit"):
+        try:
+            return self.popen.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise TestFailure(f"timed out after {timeout}s waiting for {what}")
+
+    def stderr_text(self):
+        try:
+            return self.log_path.read_text(encoding="utf-8", errors="replace").replace("\r\n", "\n")
+        except FileNotFoundError:
+            return ""
+
+    def kill(self):
+        if self.popen.poll() is None:
+            self.popen.kill()
+            try:
+                self.popen.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
+
+
+class Harness:
+    def __init__(self, build, exe, wine_env, name):
+        self.build = Path(build)
+        self.exe = Path(exe)
+        self.wine_dir = self.build / "wine"
+        self.wine_env_script = wine_env
+        self.name = name
+        self.artifacts = self.build / "e2e-artifacts" / name
+        shutil.rmtree(self.artifacts, ignore_errors=True)
+        self.artifacts.mkdir(parents=True)
+        out = subprocess.run([wine_env, "print", str(self.wine_dir)], check=True, capture_output=True,
+                             text=True).stdout
+        self.env = dict(os.environ)
+        for line in out.splitlines():
+            key, _, value = line.partition("=")
+            self.env[key] = shlex.split(value)[0] if value else ""
+        for key in ("VELMORA_DEBUG", "VELMORA_TIMING"):
+            self.env.pop(key, None)
+        self.prefix = Path(self.env["WINEPREFIX"])
+        self.user_dir = self.prefix / "drive_c" / "users" / getpass.getuser()
+        self.appdata = self.user_dir / "AppData" / "Roaming"
+        self.config_dir = self.appdata / "velmora"
+        self.probe_exe = self.exe.parent / "tests" / "velmora_probe.exe"
+        self.processes = []
+        self._serial = 0
+
+    # ---- programs -----------------------------------------------------------------------------------
+    def start(self, debug=True, env=None):
+        """Starts velmora.exe; with debug, VELMORA_DEBUG is set so its diagnostic lines reach the log."""
+        e = dict(self.env)
+        if debug:
+            e["VELMORA_DEBUG"] = "1"
+        e.update(env or {})
+        self._serial += 1
+        log = self.artifacts / f"velmora-{self._serial}.stderr"
+        with open(log, "wb") as f:
+            p = subprocess.Popen(["wine", str(self.exe)], env=e, stdout=subprocess.DEVNULL, stderr=f,
+                                 stdin=subprocess.DEVNULL)
+        proc = Process(p, log)
+        self.processes.append(proc)
+        return proc
+
+    def probe(self, *args):
+        # A Wine start very rarely stalls while the desktop process is busy; one more try settles it.
+        for attempt in range(3):
+            try:
+                r = subprocess.run(["wine", str(self.probe_exe), *map(str, args)], env=self.env,
+                                   capture_output=True, text=True, timeout=20)
+                return r.returncode, r.stdout.replace("\r\n", "\n")
+            except subprocess.TimeoutExpired:
+                if attempt == 2:
+                    raise TestFailure(f"the probe hung three times: {args}")
+
+    def count_windows(self, cls):
+        rc, out = self.probe("count", cls)
+        if rc != 0:
+            raise TestFailure(f"probe count failed: {rc}")
+        return int(out.strip() or 0)
+
+    def windows_of(self, cls):
+        """Every top-level window of the process that owns a window of class cls."""
+        rc, out = self.probe("windows", cls)
+        if rc != 0:
+            return []
+        rows = []
+        for line in out.splitlines():
+            parts = line.split("\t")
+            if len(parts) >= 3:
+                rows.append({"class": parts[0], "visible": parts[1] == "1", "rect": parts[2],
+                             "title": parts[3] if len(parts) > 3 else ""})
+        return rows
+
+    def close_boxes(self, owner_cls="velmora.hidden"):
+        """Closes the message boxes of the process that owns owner_cls, as the user's OK would."""
+        for _ in range(10):
+            if not any(w["visible"] and w["class"] == "#32770" for w in self.windows_of(owner_cls)):
+                return
+            self.probe("post", "#32770", hex(WM_CLOSE))
+            time.sleep(0.2)
+
+    def post(self, cls, message, wparam=0, lparam=0):
+        rc, _ = self.probe("post", cls, hex(message), wparam, lparam)
+        if rc != 0:
+            raise TestFailure(f"could not post {hex(message)} to {cls} (probe exit {rc})")
+
+    # ---- waiting ------------------------------------------------------------------------------------
+    def wait_until(self, predicate, timeout, what, interval=0.1):
+        deadline = time.monotonic() + timeout
+        while True:
+            value = predicate()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise TestFailure(f"timed out after {timeout}s waiting for {what}")
+            time.sleep(interval)
+
+    def wait_window(self, cls, timeout=30):
+        self.wait_until(lambda: self.count_windows(cls) > 0, timeout, f"a window of class {cls}")
+
+    def wait_file(self, path, timeout=30):
+        self.wait_until(lambda: Path(path).exists() and Path(path).stat().st_size > 0, timeout, f"file {path}")
+
+    # ---- configuration -------------------------------------------------------------------------------
+    def reset_config(self, text=None):
+        """A fresh configuration folder; with text, config.toml holds it."""
+        shutil.rmtree(self.config_dir, ignore_errors=True)
+        if text is not None:
+            self.config_dir.mkdir(parents=True)
+            (self.config_dir / "config.toml").write_text(text, encoding="utf-8")
+
+    def config_text(self):
+        return (self.config_dir / "config.toml").read_text(encoding="utf-8")
+
+    # ---- X side -------------------------------------------------------------------------------------
+    def x(self, *args, check=True):
+        return subprocess.run(list(args), env=self.env, check=check, capture_output=True, timeout=60)
+
+    def xdotool(self, *args):
+        return self.x("xdotool", *map(str, args))
+
+    def clipboard(self, target):
+        r = self.x("xclip", "-selection", "clipboard", "-t", target, "-o", check=False)
+        return r.stdout if r.returncode == 0 else None
+
+    def screenshot(self, name="screen"):
+        path = self.artifacts / f"{name}.png"
+        self.x("import", "-window", "root", str(path), check=False)
+        return path
+
+    # ---- end ----------------------------------------------------------------------------------------
+    def cleanup(self):
+        # Ask politely first, so the program removes its tray icon; then make sure.
+        for proc in self.processes:
+            if proc.exit_code() is None:
+                try:
+                    self.close_boxes()
+                    self.post("velmora.hidden", WM_CLOSE)
+                    proc.wait(10)
+                except (TestFailure, subprocess.TimeoutExpired):
+                    pass
+            proc.kill()
