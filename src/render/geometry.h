@@ -45,6 +45,7 @@ struct Affine {
 
     static Affine translate(double x, double y) { return {1, 0, 0, 1, x, y}; }
     static Affine scale(double x, double y) { return {x, 0, 0, y, 0, 0}; }
+    // Clockwise on screen for a positive angle (y runs down).
     static Affine rotate(double radians) {
         const double c = std::cos(radians), s = std::sin(radians);
         return {c, -s, s, c, 0, 0};

@@ -213,21 +213,21 @@ void draw_number_tool_glyph(Canvas& canvas, TextPainter* text, PointF center, fl
         return;
     }
     if (!text) return;
-    const FontSpec font{"Microsoft YaHei UI", 1.5f * radius, true, false};
+    const FontRequest font{"Microsoft YaHei UI", 1.5f * radius, true, false};
     const TextSize size = text->measure("1", font);
     text->draw(canvas, center.x - size.width / 2, center.y - size.height / 2 + 0.08f * font.size, "1", font,
                mark_color, Affine{});
 }
 
 void draw_text_centered(TextPainter& text, Canvas& canvas, IRect rect, std::string_view s,
-                        const FontSpec& font, Rgba color) {
+                        const FontRequest& font, Rgba color) {
     const TextSize size = text.measure(s, font);
     const float x = float(rect.x) + (float(rect.width) - size.width) / 2;
     const float y = float(rect.y) + (float(rect.height) - size.height) / 2;
     text.draw(canvas, x, y, s, font, color, Affine{});
 }
 
-std::string ellipsize_end(TextPainter& text, std::string_view s, const FontSpec& font, float max_width) {
+std::string ellipsize_end(TextPainter& text, std::string_view s, const FontRequest& font, float max_width) {
     if (text.measure(s, font).width <= max_width) return std::string(s);
     static constexpr std::string_view kEllipsis = "\u2026";
     std::string best(kEllipsis);
@@ -246,8 +246,8 @@ std::string ellipsize_end(TextPainter& text, std::string_view s, const FontSpec&
 }
 
 HintRowMetrics measure_hint_rows(TextPainter& text, std::span<const HintRow> rows, float scale) {
-    const FontSpec key_font{"Consolas", 16 * scale, true, false};
-    const FontSpec desc_font = text.ui_font(16 * scale);
+    const FontRequest key_font{"Consolas", 16 * scale, true, false};
+    const FontRequest desc_font = text.ui_font(16 * scale);
     HintRowMetrics m;
     for (const HintRow& row : rows) {
         const TextSize k = text.measure(row.key, key_font);

@@ -78,7 +78,7 @@ void draw_mark_strokes(Canvas& canvas, PointF center, float radius, std::span<co
 // ---- Text seam --------------------------------------------------------------------------------------
 
 // A font as the painters ask for it: family, size in pixels, bold, italic.
-struct FontSpec {
+struct FontRequest {
     std::string family;
     float size = 0;
     bool bold = false;
@@ -93,12 +93,12 @@ class TextPainter {
   public:
     virtual ~TextPainter() = default;
     // The laid-out size of one line, each side at least 1.
-    virtual TextSize measure(std::string_view text, const FontSpec& font) = 0;
+    virtual TextSize measure(std::string_view text, const FontRequest& font) = 0;
     // Draws one line with its layout box's top-left corner at (x, y), mapped by the transform.
-    virtual void draw(Canvas& canvas, float x, float y, std::string_view text, const FontSpec& font,
+    virtual void draw(Canvas& canvas, float x, float y, std::string_view text, const FontRequest& font,
                       Rgba color, const Affine& transform) = 0;
     // The user-interface family of the current language at this size.
-    virtual FontSpec ui_font(float size) = 0;
+    virtual FontRequest ui_font(float size) = 0;
 };
 
 // The Number tool's toolbar glyph: a filled circle with the check or cross mark, or the text "1" in
@@ -108,10 +108,10 @@ void draw_number_tool_glyph(Canvas& canvas, TextPainter* text, PointF center, fl
                             Rgba fill, Rgba mark_color);
 // One line centred in the rectangle by its measured size.
 void draw_text_centered(TextPainter& text, Canvas& canvas, IRect rect, std::string_view s,
-                        const FontSpec& font, Rgba color);
+                        const FontRequest& font, Rgba color);
 // The text itself when it fits; otherwise its longest prefix of whole characters that fits with "…"
 // appended (just "…" when no character fits).
-std::string ellipsize_end(TextPainter& text, std::string_view s, const FontSpec& font, float max_width);
+std::string ellipsize_end(TextPainter& text, std::string_view s, const FontRequest& font, float max_width);
 
 struct HintRow {
     std::string key;

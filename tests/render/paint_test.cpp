@@ -16,16 +16,16 @@ namespace {
 // Every character (code point) is 10 px wide, lines are 1.4 x size high.
 class FixedTextPainter : public TextPainter {
   public:
-    TextSize measure(std::string_view text, const FontSpec& font) override {
+    TextSize measure(std::string_view text, const FontRequest& font) override {
         float n = 0;
         for (unsigned char c : text) n += (c & 0xC0) != 0x80;
         return {std::max(10 * n, 1.0f), std::max(1.4f * font.size, 1.0f)};
     }
-    void draw(Canvas&, float x, float y, std::string_view text, const FontSpec& font, Rgba,
+    void draw(Canvas&, float x, float y, std::string_view text, const FontRequest& font, Rgba,
               const Affine&) override {
         drawn.push_back({x, y, std::string(text), font.family, font.size});
     }
-    FontSpec ui_font(float size) override { return {"Segoe UI", size, false, false}; }
+    FontRequest ui_font(float size) override { return {"Segoe UI", size, false, false}; }
 
     struct Call {
         float x, y;
@@ -156,7 +156,7 @@ TEST(Decorations, MarkPolylines) {
 
 TEST(TextHelpers, EllipsizeKeepsWholeCharacters) {
     FixedTextPainter t;
-    const FontSpec f{"Segoe UI", 12};
+    const FontRequest f{"Segoe UI", 12};
     struct Case {
         std::string text;
         float max;
@@ -174,7 +174,7 @@ TEST(TextHelpers, EllipsizeKeepsWholeCharacters) {
 TEST(TextHelpers, CentringMeasuringAndTheNumberGlyph) {
     FixedTextPainter t;
     Canvas c = blank(40, 40);
-    draw_text_centered(t, c, {0, 0, 40, 20}, "ab", FontSpec{"Segoe UI", 10}, {0, 0, 0, 255});
+    draw_text_centered(t, c, {0, 0, 40, 20}, "ab", FontRequest{"Segoe UI", 10}, {0, 0, 0, 255});
     ASSERT_EQ(t.drawn.size(), 1u);
     EXPECT_FLOAT_EQ(t.drawn[0].x, 10);
     EXPECT_FLOAT_EQ(t.drawn[0].y, 3);
