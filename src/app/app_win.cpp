@@ -8,6 +8,7 @@
 #include "app/app_messages.h"
 #include "app/debug_log.h"
 #include "app/hidden_window_win.h"
+#include "app/hotkeys.h"
 #include "app/hotkeys_win.h"
 #include "app/key_names.h"
 #include "app/shell_win.h"
@@ -28,8 +29,6 @@ namespace {
 constexpr wchar_t kMutexName[] = L"Local\\velmora.single.instance";
 constexpr wchar_t kHiddenClass[] = L"velmora.hidden";
 
-bool is_mouse_button(uint32_t key) { return key == 4 || key == 5 || key == 6; }
-
 void allow_through_filter(HWND window, UINT message, const char* name) {
     if (ChangeWindowMessageFilterEx(window, message, MSGFLT_ALLOW, nullptr)) return;
     const std::string error = last_error_text();
@@ -42,7 +41,7 @@ void warn_unmodified_hotkeys(AppState& state) {
     const HotkeyConfig& h = c.hotkey;
     const bool both_set = h.screenshot_key != 0 && h.pin_key != 0;
     const bool no_modifiers = h.screenshot_modifiers == 0 && h.pin_modifiers == 0;
-    const bool both_mouse = is_mouse_button(h.screenshot_key) && is_mouse_button(h.pin_key);
+    const bool both_mouse = is_mouse_button_key(h.screenshot_key) && is_mouse_button_key(h.pin_key);
     if (c.hotkey_warned || !both_set || !no_modifiers || both_mouse) return;
     // Saved before the box is shown, so a crash or kill while it is open cannot bring it back.
     c.hotkey_warned = true;
@@ -51,20 +50,6 @@ void warn_unmodified_hotkeys(AppState& state) {
                                                {{"shot", shortcut_text(h.screenshot_key, 0)},
                                                 {"pin", shortcut_text(h.pin_key, 0)}});
     show_message_box(state.hwnd, text, MB_ICONINFORMATION);
-}
-
-void register_raw_mouse(AppState& state) {
-    RAWINPUTDEVICE device{};
-    device.usUsagePage = 1;
-    device.usUsage = 2;
-    device.dwFlags = RIDEV_INPUTSINK;
-    device.hwndTarget = state.hwnd;
-    const bool ok = RegisterRawInputDevices(&device, 1, sizeof(device));
-    debug_line("Raw Input 注册{}（鼠标热键）", ok ? "ok" : "failed");
-    const HotkeyConfig& h = state.config.hotkey;
-    if (!ok && (is_mouse_button(h.screenshot_key) || is_mouse_button(h.pin_key))) {
-        show_message_box(state.hwnd, app_text(AppText::RawMouseInputFailed), MB_ICONWARNING);
-    }
 }
 
 }  // namespace
@@ -143,7 +128,7 @@ uint32_t run_app() {
     add_tray_icon(*state);
     warn_unmodified_hotkeys(*state);
     register_global_hotkeys(*state);
-    register_raw_mouse(*state);
+    sync_raw_mouse_input(*state, RawMouseSync::Startup);
     main_window_slot().set(reinterpret_cast<WindowHandle>(window));
     set_pin_border_hotkey(state->config.hotkey.border_key, state->config.hotkey.border_modifiers);
     if (state->config.update_mode != UpdateMode::Off) SetTimer(window, TIMER_UPDATE_CHECK, kUpdateCheckDelayMs, nullptr);
@@ -175,6 +160,7 @@ void apply_config(AppState& state, const Config& next) {
     (void)save_config(state.config);
     if (!IsWindow(state.hwnd)) return;  // Exit ran while the settings window was open
     register_global_hotkeys(state);
+    sync_raw_mouse_input(state, RawMouseSync::ConfigChanged);
     add_tray_icon(state);
     set_pin_border_hotkey(state.config.hotkey.border_key, state.config.hotkey.border_modifiers);
 }

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "app/capture_session.h"
 #include "common/result.h"
 #include "config/config.h"
 
@@ -20,6 +21,8 @@ struct AppState {
     HINSTANCE hinstance = nullptr;    // GetModuleHandleW(NULL), null when that failed
     uint8_t settings_open = 0;
     uint8_t tray_retries = 0;  // tray-icon add retries scheduled since the last reset
+    bool raw_mouse_registered = false;  // raw mouse input currently targets this window
+    SessionThread session_thread;       // the capture or pin-edit session's thread, one at a time
 };
 
 // Entry of the program: runs run_app and ends the process with its code.

@@ -8,10 +8,15 @@
 
 #include "app/app_messages.h"
 #include "app/app_win.h"
+#include "app/capture_session_win.h"
 #include "app/debug_log.h"
+#include "app/main_window_routing.h"
+#include "app/main_window_services_win.h"
+#include "app/session_flags.h"
 #include "app/system_probes_win.h"
 #include "common/utf.h"
 #include "i18n/texts.h"
+#include "update/staging_win.h"
 
 namespace velmora {
 namespace {
@@ -88,6 +93,25 @@ void show_balloon(HWND main_window, std::string_view title, std::string_view tex
 void remove_tray_icon(HWND main_window) {
     NOTIFYICONDATAW data = base_icon_data(main_window);
     Shell_NotifyIconW(NIM_DELETE, &data);
+}
+
+void handle_tray_command(AppState& state, std::uint16_t command) {
+    switch (command) {
+    case CMD_SCREENSHOT: start_capture(state); break;
+    case CMD_PIN_CLIPBOARD:
+        // Not blocked by a running session: the pin comes from the clipboard, not from the screen.
+        seam::pin_from_clipboard(state.hinstance, state.config.pin_position, state.config.pin_border);
+        break;
+    case CMD_SETTINGS: seam::open_settings_window(state); break;
+    case CMD_EXIT:
+        if (exit_applies_staged_update(capture_busy().load(std::memory_order_acquire), state.settings_open != 0,
+                                       state.editing_pin.has_value(), state.config.update_mode)) {
+            (void)update_apply_staged();  // whatever it decides, the program closes now
+        }
+        (void)post_app_message(state.hwnd, WM_CLOSE);
+        break;
+    default: break;
+    }
 }
 
 }  // namespace velmora

@@ -22,7 +22,14 @@ enum class ThemeSetting : std::uint8_t { Follow = 0, Light = 1, Dark = 2 };
 enum class PinPosition : std::uint8_t { Original = 0, Center = 1 };
 enum class DoubleClickAction : std::uint8_t { Copy = 0, Pin = 1 };
 // The file words are the strings "auto", "100" ... "200" (TOML strings, never integers).
-enum class UiScaleSetting : std::uint8_t { Auto = 0, Scale100 = 1, Scale125 = 2, Scale150 = 3, Scale175 = 4, Scale200 = 5 };
+enum class UiScaleSetting : std::uint8_t {
+    Auto = 0,
+    Scale100 = 1,
+    Scale125 = 2,
+    Scale150 = 3,
+    Scale175 = 4,
+    Scale200 = 5
+};
 enum class LineStyle : std::uint8_t { Solid = 0, Dashed = 1, DashDot = 2 };
 enum class BadgeMark : std::uint8_t { Num = 0, Check = 1, Cross = 2 };
 enum class ColorTextFormat : std::uint8_t { Hex = 0, Rgb = 1, Hsl = 2 };

@@ -20,7 +20,9 @@ namespace velmora {
 
 namespace fs = std::filesystem;
 
-std::optional<ThemeSetting> parse_theme(std::string_view s) { return parse_word<ThemeSetting>(s, kThemeWords); }
+std::optional<ThemeSetting> parse_theme(std::string_view s) {
+    return parse_word<ThemeSetting>(s, kThemeWords);
+}
 std::optional<PinPosition> parse_pin_position(std::string_view s) {
     return parse_word<PinPosition>(s, kPinPositionWords);
 }
@@ -30,12 +32,18 @@ std::optional<DoubleClickAction> parse_double_click_action(std::string_view s) {
 std::optional<UiScaleSetting> parse_ui_scale(std::string_view s) {
     return parse_word<UiScaleSetting>(s, kUiScaleWords);
 }
-std::optional<LineStyle> parse_line_style(std::string_view s) { return parse_word<LineStyle>(s, kLineStyleWords); }
-std::optional<BadgeMark> parse_badge_mark(std::string_view s) { return parse_word<BadgeMark>(s, kBadgeMarkWords); }
+std::optional<LineStyle> parse_line_style(std::string_view s) {
+    return parse_word<LineStyle>(s, kLineStyleWords);
+}
+std::optional<BadgeMark> parse_badge_mark(std::string_view s) {
+    return parse_word<BadgeMark>(s, kBadgeMarkWords);
+}
 std::optional<ColorTextFormat> parse_picker_format(std::string_view s) {
     return parse_word<ColorTextFormat>(s, kColorTextFormatWords);
 }
-std::optional<NameStyle> parse_name_style(std::string_view s) { return parse_word<NameStyle>(s, kNameStyleWords); }
+std::optional<NameStyle> parse_name_style(std::string_view s) {
+    return parse_word<NameStyle>(s, kNameStyleWords);
+}
 std::optional<SaveFormat> parse_save_format(std::string_view s) {
     return parse_word<SaveFormat>(s, kSaveFormatWords);
 }
@@ -69,16 +77,26 @@ namespace {
 
 std::string_view type_name(const toml::node& n) {
     switch (n.type()) {
-        case toml::node_type::table: return "a table";
-        case toml::node_type::array: return "an array";
-        case toml::node_type::string: return "a string";
-        case toml::node_type::integer: return "an integer";
-        case toml::node_type::floating_point: return "a float";
-        case toml::node_type::boolean: return "a boolean";
-        case toml::node_type::date: return "a date";
-        case toml::node_type::time: return "a time";
-        case toml::node_type::date_time: return "a date-time";
-        case toml::node_type::none: break;
+        case toml::node_type::table:
+            return "a table";
+        case toml::node_type::array:
+            return "an array";
+        case toml::node_type::string:
+            return "a string";
+        case toml::node_type::integer:
+            return "an integer";
+        case toml::node_type::floating_point:
+            return "a float";
+        case toml::node_type::boolean:
+            return "a boolean";
+        case toml::node_type::date:
+            return "a date";
+        case toml::node_type::time:
+            return "a time";
+        case toml::node_type::date_time:
+            return "a date-time";
+        case toml::node_type::none:
+            break;
     }
     return "nothing";
 }
@@ -122,13 +140,15 @@ Result<E> read_word(const toml::node& n) {
     if (const auto* s = n.as_string()) {
         word = s->get();
     } else if (const auto* t = n.as_table()) {
-        if (t->size() != 1) return fail(fmt::format("a word as a table needs exactly one key, found {}", t->size()));
+        if (t->size() != 1)
+            return fail(fmt::format("a word as a table needs exactly one key, found {}", t->size()));
         const auto entry = t->cbegin();
         const toml::key& key = entry->first;
         const toml::node& value = entry->second;
         const bool empty = (value.is_table() && value.as_table()->empty()) ||
                            (value.is_array() && value.as_array()->empty());
-        if (!empty) return fail(fmt::format("the word {} as a table must hold an empty table or array", key.str()));
+        if (!empty)
+            return fail(fmt::format("the word {} as a table must hold an empty table or array", key.str()));
         word = key.str();
     } else {
         return wrong_type("a word", n);
@@ -154,13 +174,15 @@ Result<std::array<Rgba, 2>> read_swatch_colors(const toml::node& n) {
     colors.reserve(list->size());
     for (std::size_t i = 0; i < list->size(); ++i) {
         const auto* c = (*list)[i].as_array();
-        if (!c) return fail(fmt::format("colour {}: expected an array, found {}", i + 1, type_name((*list)[i])));
+        if (!c)
+            return fail(fmt::format("colour {}: expected an array, found {}", i + 1, type_name((*list)[i])));
         if (c->size() < 4) return fail(fmt::format("colour {}: needs R, G, B and A", i + 1));
         std::uint8_t ch[4];
         for (std::size_t k = 0; k < 4; ++k) {
             const auto* v = (*c)[k].as_integer();
             if (!v || v->get() < 0 || v->get() > 255) {
-                return fail(fmt::format("colour {}: element {} is not an integer from 0 to 255", i + 1, k + 1));
+                return fail(
+                    fmt::format("colour {}: element {} is not an integer from 0 to 255", i + 1, k + 1));
             }
             ch[k] = static_cast<std::uint8_t>(v->get());
         }
@@ -176,7 +198,8 @@ Result<std::vector<std::string>> read_text_list(const toml::node& n) {
     out.reserve(list->size());
     for (const toml::node& e : *list) {
         const auto* s = e.as_string();
-        if (!s) return fail(fmt::format("element {}: expected a string, found {}", out.size() + 1, type_name(e)));
+        if (!s)
+            return fail(fmt::format("element {}: expected a string, found {}", out.size() + 1, type_name(e)));
         out.push_back(s->get());
     }
     return out;
@@ -185,7 +208,7 @@ Result<std::vector<std::string>> read_text_list(const toml::node& n) {
 // ---- Records -----------------------------------------------------------------------------------------
 
 template <typename R>
-struct FieldSpec {
+struct FieldRule {
     std::string_view key;
     Result<void> (*read)(const toml::node&, R&);
 };
@@ -208,12 +231,12 @@ Result<void> read_into(const toml::node& n, typename MemberOf<decltype(Member)>:
 // Keys walk in the table's (sorted) order rather than the file's; since any failure rejects the whole
 // record and TOML forbids duplicate keys, the result is the same.
 template <typename R, std::size_t N>
-Result<R> read_record(const toml::node& n, const std::array<FieldSpec<R>, N>& fields) {
+Result<R> read_record(const toml::node& n, const std::array<FieldRule<R>, N>& fields) {
     R rec;
     if (const auto* t = n.as_table()) {
         for (const auto& [key, value] : *t) {
             const auto f = std::find_if(fields.begin(), fields.end(),
-                                        [&](const FieldSpec<R>& s) { return s.key == key.str(); });
+                                        [&](const FieldRule<R>& s) { return s.key == key.str(); });
             if (f == fields.end()) continue;  // unknown keys are skipped with whatever they hold
             if (auto r = f->read(value, rec); !r) return fail(fmt::format("{}: {}", f->key, r.error()));
         }
@@ -234,7 +257,7 @@ Result<R> read_record(const toml::node& n, const std::array<FieldSpec<R>, N>& fi
 }
 
 // Declaration order: the order of the array form.
-constexpr std::array<FieldSpec<HotkeyConfig>, 16> kHotkeyFields = {{
+constexpr std::array<FieldRule<HotkeyConfig>, 16> kHotkeyFields = {{
     {"screenshot_key", read_into<&HotkeyConfig::screenshot_key, read_u32>},
     {"screenshot_modifiers", read_into<&HotkeyConfig::screenshot_modifiers, read_u32>},
     {"pin_key", read_into<&HotkeyConfig::pin_key, read_u32>},
@@ -253,7 +276,7 @@ constexpr std::array<FieldSpec<HotkeyConfig>, 16> kHotkeyFields = {{
     {"modifiers", read_into<&HotkeyConfig::modifiers, read_u32>},
 }};
 
-constexpr std::array<FieldSpec<ToolKeys>, 12> kToolKeyFields = {{
+constexpr std::array<FieldRule<ToolKeys>, 12> kToolKeyFields = {{
     {"rect", read_into<&ToolKeys::rect, read_u32>},
     {"arrow", read_into<&ToolKeys::arrow, read_u32>},
     {"text", read_into<&ToolKeys::text, read_u32>},
@@ -268,11 +291,11 @@ constexpr std::array<FieldSpec<ToolKeys>, 12> kToolKeyFields = {{
     {"watermark", read_into<&ToolKeys::watermark, read_u32>},
 }};
 
-constexpr std::array<FieldSpec<ToolbarConfig>, 1> kToolbarFields = {{
+constexpr std::array<FieldRule<ToolbarConfig>, 1> kToolbarFields = {{
     {"hidden", read_into<&ToolbarConfig::hidden, read_text_list>},
 }};
 
-constexpr std::array<FieldSpec<QuickSaveConfig>, 7> kQuickSaveFields = {{
+constexpr std::array<FieldRule<QuickSaveConfig>, 7> kQuickSaveFields = {{
     {"dir", read_into<&QuickSaveConfig::dir, read_text>},
     {"name", read_into<&QuickSaveConfig::name, read_text>},
     {"format", read_into<&QuickSaveConfig::format, read_word<SaveFormat, parse_save_format>>},
@@ -285,7 +308,9 @@ constexpr std::array<FieldSpec<QuickSaveConfig>, 7> kQuickSaveFields = {{
 Result<HotkeyConfig> read_hotkey_config(const toml::node& n) { return read_record(n, kHotkeyFields); }
 Result<ToolKeys> read_tool_keys(const toml::node& n) { return read_record(n, kToolKeyFields); }
 Result<ToolbarConfig> read_toolbar_config(const toml::node& n) { return read_record(n, kToolbarFields); }
-Result<QuickSaveConfig> read_quick_save_config(const toml::node& n) { return read_record(n, kQuickSaveFields); }
+Result<QuickSaveConfig> read_quick_save_config(const toml::node& n) {
+    return read_record(n, kQuickSaveFields);
+}
 
 // Only read to be validated: its value matters to the update-mode migration alone, which looks it up itself.
 Result<void> check_auto_check_update(const toml::node& n, Config&) {
@@ -293,7 +318,7 @@ Result<void> check_auto_check_update(const toml::node& n, Config&) {
     return wrong_type("a boolean", n);
 }
 
-constexpr std::array<FieldSpec<Config>, 28> kConfigFields = {{
+constexpr std::array<FieldRule<Config>, 28> kConfigFields = {{
     {"language", read_into<&Config::language, read_language>},
     {"theme", read_into<&Config::theme, read_word<ThemeSetting, parse_theme>>},
     {"hotkey", read_into<&Config::hotkey, read_hotkey_config>},
@@ -329,10 +354,31 @@ constexpr std::array<FieldSpec<Config>, 28> kConfigFields = {{
 
 // White space as Unicode defines it, in UTF-8 (the template comes from a TOML string, so it is valid).
 constexpr std::string_view kSpaces[] = {
-    " ", "\t", "\n", "\v", "\f", "\r", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
-    "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87",
-    "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF",
-    "\xE2\x81\x9F", "\xE3\x80\x80",
+    " ",
+    "\t",
+    "\n",
+    "\v",
+    "\f",
+    "\r",
+    "\xC2\x85",
+    "\xC2\xA0",
+    "\xE1\x9A\x80",
+    "\xE2\x80\x80",
+    "\xE2\x80\x81",
+    "\xE2\x80\x82",
+    "\xE2\x80\x83",
+    "\xE2\x80\x84",
+    "\xE2\x80\x85",
+    "\xE2\x80\x86",
+    "\xE2\x80\x87",
+    "\xE2\x80\x88",
+    "\xE2\x80\x89",
+    "\xE2\x80\x8A",
+    "\xE2\x80\xA8",
+    "\xE2\x80\xA9",
+    "\xE2\x80\xAF",
+    "\xE2\x81\x9F",
+    "\xE3\x80\x80",
 };
 
 std::size_t space_prefix(std::string_view s) {
@@ -404,7 +450,8 @@ Result<KeptCopy> keep_rejected_copy(const fs::path& file) {
     const std::string stem = path_to_utf8(file.stem());
     const std::string ext = path_to_utf8(file.extension());
     for (int n = 0; n < kMaxCopies; ++n) {
-        const std::string name = n == 0 ? fmt::format("{}.bad{}", stem, ext) : fmt::format("{}.bad-{}{}", stem, n, ext);
+        const std::string name =
+            n == 0 ? fmt::format("{}.bad{}", stem, ext) : fmt::format("{}.bad-{}{}", stem, n, ext);
         const fs::path candidate = file.parent_path() / path_from_utf8(name);
         std::error_code ec;
         const fs::file_status st = fs::symlink_status(candidate, ec);
@@ -471,8 +518,8 @@ LoadedConfig load_config_file(const fs::path& file) {
     if (Result<KeptCopy> kept = keep_rejected_copy(file)) {
         out.backup = kept->path;
         if (kept->made_now) {
-            debug_line("config: {} was not loaded ({}); copied it to {}; running on defaults", where, *out.rejected,
-                       path_to_utf8(kept->path));
+            debug_line("config: {} was not loaded ({}); copied it to {}; running on defaults", where,
+                       *out.rejected, path_to_utf8(kept->path));
         } else {
             debug_line("config: {} was not loaded ({}); the same content is kept in {}; running on defaults",
                        where, *out.rejected, path_to_utf8(kept->path));

@@ -5,7 +5,8 @@ namespace velmora {
 
 std::filesystem::path path_from_utf8(std::string_view utf8) {
     // The char8_t constructor is the one that means UTF-8 on every platform.
-    return std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+    return std::filesystem::path(
+        std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
 }
 
 std::string path_to_utf8(const std::filesystem::path& p) {

@@ -33,7 +33,8 @@ struct TextTraits {
 // The length of a C1 control (U+0080-U+009F, two bytes in UTF-8) at i, else 0.
 std::size_t c1_control_at(std::string_view s, std::size_t i) {
     return i + 1 < s.size() && static_cast<unsigned char>(s[i]) == 0xC2 &&
-                   static_cast<unsigned char>(s[i + 1]) >= 0x80 && static_cast<unsigned char>(s[i + 1]) <= 0x9F
+                   static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(s[i + 1]) <= 0x9F
                ? 2
                : 0;
 }
@@ -80,13 +81,26 @@ void append_escaped(std::string& out, std::string_view s, bool multi_line) {
         }
         quote_run = 0;
         switch (c) {
-            case '\\': out += "\\\\"; continue;
-            case '\b': out += "\\b"; continue;
-            case '\t': out += "\\t"; continue;
-            case '\f': out += "\\f"; continue;
-            case '\r': out += "\\r"; continue;
-            case '\n': out += multi_line ? "\n" : "\\n"; continue;
-            default: break;
+            case '\\':
+                out += "\\\\";
+                continue;
+            case '\b':
+                out += "\\b";
+                continue;
+            case '\t':
+                out += "\\t";
+                continue;
+            case '\f':
+                out += "\\f";
+                continue;
+            case '\r':
+                out += "\\r";
+                continue;
+            case '\n':
+                out += multi_line ? "\n" : "\\n";
+                continue;
+            default:
+                break;
         }
         if (c0_or_del(c)) {
             out += fmt::format("\\u{:04X}", static_cast<unsigned char>(c));
@@ -152,7 +166,7 @@ std::string array_text(const std::vector<std::string>& elements) {
 }
 
 class SectionWriter {
-public:
+  public:
     explicit SectionWriter(std::string_view header = {}) {
         if (!header.empty()) text_ = fmt::format("[{}]\n", header);
     }
@@ -176,7 +190,7 @@ public:
 
     std::string take() { return std::move(text_); }
 
-private:
+  private:
     std::string text_;
 };
 
@@ -276,7 +290,8 @@ std::string config_to_toml_text(const Config& c) {
     quick.boolean("notify", q.notify);
     quick.boolean("also_copy", q.also_copy);
 
-    return fmt::format("{}\n{}\n{}\n{}\n{}", root.take(), hotkey.take(), tools.take(), toolbar.take(), quick.take());
+    return fmt::format("{}\n{}\n{}\n{}\n{}", root.take(), hotkey.take(), tools.take(), toolbar.take(),
+                       quick.take());
 }
 
 Result<void> save_config(const Config& config, const EnvLookup& env) {

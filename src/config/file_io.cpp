@@ -73,7 +73,8 @@ Result<std::string> read_whole_file(const fs::path& file) {
         if (n < sizeof buf) break;
     }
     // A folder opens fine on POSIX and fails here with EISDIR.
-    if (std::ferror(f.get())) return fail(fmt::format("cannot read {}: {}", path_to_utf8(file), errno_text(errno)));
+    if (std::ferror(f.get()))
+        return fail(fmt::format("cannot read {}: {}", path_to_utf8(file), errno_text(errno)));
     return bytes;
 }
 
@@ -99,7 +100,8 @@ Result<void> replace_file_atomically(const fs::path& file, std::string_view byte
     const bool closed = std::fclose(f.release()) == 0;
     if (!good || !closed) {
         fs::remove(tmp, ec);
-        return fail(fmt::format("cannot write {}: {}", path_to_utf8(tmp), errno_text(write_errno ? write_errno : EIO)));
+        return fail(fmt::format("cannot write {}: {}", path_to_utf8(tmp),
+                                errno_text(write_errno ? write_errno : EIO)));
     }
 
     // MinGW's libstdc++ renames with MoveFileExW(MOVEFILE_REPLACE_EXISTING), POSIX rename() replaces

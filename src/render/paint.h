@@ -18,6 +18,7 @@
 #include "render/draw.h"
 #include "render/geometry.h"
 #include "render/icon/icon_set.h"
+#include "render/text.h"
 
 namespace velmora {
 
@@ -77,29 +78,9 @@ void draw_mark_strokes(Canvas& canvas, PointF center, float radius, std::span<co
 
 // ---- Text seam --------------------------------------------------------------------------------------
 
-// A font as the painters ask for it: family, size in pixels, bold, italic.
-struct FontRequest {
-    std::string family;
-    float size = 0;
-    bool bold = false;
-    bool italic = false;
-};
-struct TextSize {
-    float width = 0;
-    float height = 0;
-};
-// What these painters need of the text engine; the text module provides the implementation.
-class TextPainter {
-  public:
-    virtual ~TextPainter() = default;
-    // The laid-out size of one line, each side at least 1.
-    virtual TextSize measure(std::string_view text, const FontRequest& font) = 0;
-    // Draws one line with its layout box's top-left corner at (x, y), mapped by the transform.
-    virtual void draw(Canvas& canvas, float x, float y, std::string_view text, const FontRequest& font,
-                      Rgba color, const Affine& transform) = 0;
-    // The user-interface family of the current language at this size.
-    virtual FontRequest ui_font(float size) = 0;
-};
+// The painters speak of fonts as FontRequest; it is the text engine's TextStyle, and the painters' view
+// of the engine is TextPainter (render/text.h), which every TextEngine is.
+using FontRequest = TextStyle;
 
 // The Number tool's toolbar glyph: a filled circle with the check or cross mark, or the text "1" in
 // "Microsoft YaHei UI" bold at 1.5 x radius, centred by its measured size and moved down by 0.08 x that

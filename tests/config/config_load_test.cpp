@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "app/debug_log.h"
@@ -37,7 +38,8 @@ TEST(ConfigLoad, NothingToRead) {
         {"empty", ""},
         {"white space only", " \t\r\n\n  \xE3\x80\x80\n"},
         {"comments only", "# nothing here\n"},
-        {"a BOM and a key", "\xEF\xBB\xBFtheme = \"dark\"\n", [](Config& c) { c.theme = ThemeSetting::Dark; }},
+        {"a BOM and a key", "\xEF\xBB\xBFtheme = \"dark\"\n",
+         [](Config& c) { c.theme = ThemeSetting::Dark; }},
         {"CR LF lines", "theme = \"dark\"\r\nkey_hints = false\r\n",
          [](Config& c) {
              c.theme = ThemeSetting::Dark;
@@ -83,13 +85,16 @@ TEST(ConfigLoad, ScalarValues) {
              c.quick_save.name = "s\xC3\xA9";
          }},
         {"text as integer", "last_save_dir = 5\n", {}, true},
-        {"language region tags", "language = \"zh-TW\"\n", [](Config& c) { c.language = LanguageSetting::ZhHant; }},
+        {"language region tags", "language = \"zh-TW\"\n",
+         [](Config& c) { c.language = LanguageSetting::ZhHant; }},
         {"language unknown", "language = \"de\"\n"},
         {"language as integer", "language = 3\ntheme = \"dark\"\n", {}, true},
         {"update mode capitalised", "update_mode = \"Notify\"\n"},
-        {"update mode word", "update_mode = \"notify\"\n", [](Config& c) { c.update_mode = UpdateMode::Notify; }},
+        {"update mode word", "update_mode = \"notify\"\n",
+         [](Config& c) { c.update_mode = UpdateMode::Notify; }},
         {"update mode as table", "update_mode = { off = {} }\n", {}, true},
-        {"unknown keys of any shape", "future = { a = [1, 2.5, { b = 1979-05-27 }] }\n[hotkey]\nchord = \"x\"\npin_key = 9\n",
+        {"unknown keys of any shape",
+         "future = { a = [1, 2.5, { b = 1979-05-27 }] }\n[hotkey]\nchord = \"x\"\npin_key = 9\n",
          [](Config& c) { c.hotkey.pin_key = 9; }},
     };
     for (const Case& c : cases) check(c);
@@ -136,21 +141,31 @@ TEST(ConfigLoad, EnumerationWords) {
 TEST(ConfigLoad, SwatchColoursAndHiddenList) {
     const Case cases[] = {
         {"two colours", "swatch_colors = [[1, 2, 3, 4], [5, 6, 7, 8]]\n",
-         [](Config& c) { c.swatch_colors = {Rgba{1, 2, 3, 4}, Rgba{5, 6, 7, 8}}; }},
-        {"three colours keep the second and third", "swatch_colors = [[1, 2, 3, 4], [5, 6, 7, 8], [9, 9, 9, 9]]\n",
-         [](Config& c) { c.swatch_colors = {Rgba{5, 6, 7, 8}, Rgba{9, 9, 9, 9}}; }},
+         [](Config& c) {
+             c.swatch_colors = {Rgba{1, 2, 3, 4}, Rgba{5, 6, 7, 8}};
+         }},
+        {"three colours keep the second and third",
+         "swatch_colors = [[1, 2, 3, 4], [5, 6, 7, 8], [9, 9, 9, 9]]\n",
+         [](Config& c) {
+             c.swatch_colors = {Rgba{5, 6, 7, 8}, Rgba{9, 9, 9, 9}};
+         }},
         {"one colour gives the defaults", "swatch_colors = [[1, 2, 3, 4]]\n"},
         {"no colour gives the defaults", "swatch_colors = []\n"},
         {"five numbers give the first four", "swatch_colors = [[1, 2, 3, 4, 99], [0, 0, 0, 255, \"x\"]]\n",
-         [](Config& c) { c.swatch_colors = {Rgba{1, 2, 3, 4}, Rgba{0, 0, 0, 255}}; }},
+         [](Config& c) {
+             c.swatch_colors = {Rgba{1, 2, 3, 4}, Rgba{0, 0, 0, 255}};
+         }},
         {"three numbers", "swatch_colors = [[1, 2, 3], [5, 6, 7, 8]]\n", {}, true},
         {"channel above 255", "swatch_colors = [[1, 2, 256, 4], [5, 6, 7, 8]]\n", {}, true},
         {"channel negative", "swatch_colors = [[1, 2, -1, 4], [5, 6, 7, 8]]\n", {}, true},
         {"channel as float", "swatch_colors = [[1, 2, 3.0, 4], [5, 6, 7, 8]]\n", {}, true},
         {"colour as a number", "swatch_colors = [16777215, [5, 6, 7, 8]]\n", {}, true},
         {"not an array", "swatch_colors = \"red\"\n", {}, true},
-        {"hidden ids in order", "[toolbar]\nhidden = [\"tool.text\", \"Tool.Rect\", \"x.future\", \"color.3\"]\n",
-         [](Config& c) { c.toolbar.hidden = {"tool.text", "Tool.Rect", "x.future", "color.3"}; }},
+        {"hidden ids in order",
+         "[toolbar]\nhidden = [\"tool.text\", \"Tool.Rect\", \"x.future\", \"color.3\"]\n",
+         [](Config& c) {
+             c.toolbar.hidden = {"tool.text", "Tool.Rect", "x.future", "color.3"};
+         }},
         {"unshown colour slots removed", "[toolbar]\nhidden = [\"color.5\", \"tool.blur\", \"color.4\"]\n",
          [](Config& c) { c.toolbar.hidden = {"tool.blur"}; }},
         {"hidden with a number", "[toolbar]\nhidden = [\"tool.blur\", 3]\n", {}, true},
@@ -173,7 +188,8 @@ TEST(ConfigLoad, RecordsAsTablesOrArrays) {
              c.hotkey.screenshot_modifiers = 2;
              c.hotkey.pin_key = 115;
          }},
-        {"tool keys array, surplus ignored", "tool_keys = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, \"surplus\"]\n",
+        {"tool keys array, surplus ignored",
+         "tool_keys = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, \"surplus\"]\n",
          [](Config& c) { c.tool_keys = ToolKeys{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; }},
         {"toolbar array", "toolbar = [[\"tool.rect\", \"color.4\"]]\n",
          [](Config& c) { c.toolbar.hidden = {"tool.rect"}; }},
@@ -200,8 +216,10 @@ TEST(ConfigLoad, RecordsAsTablesOrArrays) {
 
 TEST(ConfigLoad, Migrations) {
     const Case cases[] = {
-        {"legacy switch off", "auto_check_update = false\n", [](Config& c) { c.update_mode = UpdateMode::Off; }},
-        {"legacy switch on", "auto_check_update = true\n", [](Config& c) { c.update_mode = UpdateMode::Notify; }},
+        {"legacy switch off", "auto_check_update = false\n",
+         [](Config& c) { c.update_mode = UpdateMode::Off; }},
+        {"legacy switch on", "auto_check_update = true\n",
+         [](Config& c) { c.update_mode = UpdateMode::Notify; }},
         {"update mode present decides", "auto_check_update = false\nupdate_mode = \"silent\"\n"},
         {"update mode of any string decides", "auto_check_update = true\nupdate_mode = \"Off\"\n"},
         {"legacy switch survives a rejected record", "auto_check_update = false\ntheme = \"blue\"\n",
@@ -282,7 +300,8 @@ TEST(ConfigLoadFile, ValidFileIsTakenAndLeftAlone) {
 
 TEST(ConfigLoadFile, RejectedFileIsCopiedAsideOncePerContent) {
     // The debug flag is read once per process; it counts only if no earlier test fixed it already.
-    setenv("VELMORA_DEBUG", "1", 0);
+    const bool debug_was_set = std::getenv("VELMORA_DEBUG") != nullptr;
+    if (!debug_was_set) setenv("VELMORA_DEBUG", "1", 1);
     captured_lines.clear();
     set_log_sink(capture_line);
 
@@ -319,6 +338,7 @@ TEST(ConfigLoadFile, RejectedFileIsCopiedAsideOncePerContent) {
     EXPECT_EQ(test::read_bytes(dir / "config.bad-2.toml"), not_utf8);
 
     set_log_sink(nullptr);
+    if (!debug_was_set) unsetenv("VELMORA_DEBUG");
     if (debug_enabled()) {
         ASSERT_EQ(captured_lines.size(), 4u);
         EXPECT_NE(captured_lines[0].find("copied it to"), std::string::npos) << captured_lines[0];

@@ -1,9 +1,8 @@
 // The configuration record: defaults, toolbar hide/show, enumeration words, folder and file location.
-#include "config/config.h"
-
 #include <gtest/gtest.h>
 
 #include "common/rgba.h"
+#include "config/config.h"
 #include "config/config_load.h"
 #include "config/config_path.h"
 #include "config_test_support.h"
@@ -52,7 +51,8 @@ TEST(ConfigModel, EveryWordParsesBackToItsValue) {
         EXPECT_EQ(parse_theme(config_word(t)), t);
         EXPECT_EQ(parse_line_style(config_word(static_cast<LineStyle>(i))), static_cast<LineStyle>(i));
         EXPECT_EQ(parse_badge_mark(config_word(static_cast<BadgeMark>(i))), static_cast<BadgeMark>(i));
-        EXPECT_EQ(parse_picker_format(config_word(static_cast<ColorTextFormat>(i))), static_cast<ColorTextFormat>(i));
+        EXPECT_EQ(parse_picker_format(config_word(static_cast<ColorTextFormat>(i))),
+                  static_cast<ColorTextFormat>(i));
         EXPECT_EQ(parse_name_style(config_word(static_cast<NameStyle>(i))), static_cast<NameStyle>(i));
         EXPECT_EQ(parse_save_format(config_word(static_cast<SaveFormat>(i))), static_cast<SaveFormat>(i));
         EXPECT_EQ(parse_update_mode(config_word(static_cast<UpdateMode>(i))), static_cast<UpdateMode>(i));
@@ -64,10 +64,12 @@ TEST(ConfigModel, EveryWordParsesBackToItsValue) {
         EXPECT_EQ(parse_on_exist(config_word(static_cast<OnExist>(i))), static_cast<OnExist>(i));
     }
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(parse_ui_scale(config_word(static_cast<UiScaleSetting>(i))), static_cast<UiScaleSetting>(i));
+        EXPECT_EQ(parse_ui_scale(config_word(static_cast<UiScaleSetting>(i))),
+                  static_cast<UiScaleSetting>(i));
     }
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(parse_language(config_word(static_cast<LanguageSetting>(i))), static_cast<LanguageSetting>(i));
+        EXPECT_EQ(parse_language(config_word(static_cast<LanguageSetting>(i))),
+                  static_cast<LanguageSetting>(i));
     }
     // Only a cast makes these; the writer must still produce a word the reader takes.
     EXPECT_EQ(config_word(static_cast<ThemeSetting>(9)), "follow");
@@ -86,17 +88,20 @@ TEST(ConfigModel, WordParsersAreExact) {
 
 TEST(ConfigModel, LanguageAndUpdateModeMapEveryString) {
     const std::pair<const char*, LanguageSetting> langs[] = {
-        {"zh-Hans", LanguageSetting::ZhHans}, {"zh-CN", LanguageSetting::ZhHans}, {"zh-SG", LanguageSetting::ZhHans},
-        {"zh", LanguageSetting::ZhHans},      {"zh-Hant", LanguageSetting::ZhHant}, {"zh-TW", LanguageSetting::ZhHant},
-        {"zh-HK", LanguageSetting::ZhHant},   {"zh-MO", LanguageSetting::ZhHant}, {"en", LanguageSetting::En},
-        {"ja", LanguageSetting::Ja},          {"auto", LanguageSetting::Auto},    {"de", LanguageSetting::Auto},
-        {"ZH-CN", LanguageSetting::Auto},     {"en-US", LanguageSetting::Auto},   {"", LanguageSetting::Auto},
+        {"zh-Hans", LanguageSetting::ZhHans}, {"zh-CN", LanguageSetting::ZhHans},
+        {"zh-SG", LanguageSetting::ZhHans},   {"zh", LanguageSetting::ZhHans},
+        {"zh-Hant", LanguageSetting::ZhHant}, {"zh-TW", LanguageSetting::ZhHant},
+        {"zh-HK", LanguageSetting::ZhHant},   {"zh-MO", LanguageSetting::ZhHant},
+        {"en", LanguageSetting::En},          {"ja", LanguageSetting::Ja},
+        {"auto", LanguageSetting::Auto},      {"de", LanguageSetting::Auto},
+        {"ZH-CN", LanguageSetting::Auto},     {"en-US", LanguageSetting::Auto},
+        {"", LanguageSetting::Auto},
     };
     for (const auto& [s, want] : langs) EXPECT_EQ(parse_language(s), want) << s;
 
     const std::pair<const char*, UpdateMode> modes[] = {
-        {"off", UpdateMode::Off},        {"notify", UpdateMode::Notify}, {"silent", UpdateMode::Silent},
-        {"Notify", UpdateMode::Silent},  {"Off", UpdateMode::Silent},    {"", UpdateMode::Silent},
+        {"off", UpdateMode::Off},       {"notify", UpdateMode::Notify}, {"silent", UpdateMode::Silent},
+        {"Notify", UpdateMode::Silent}, {"Off", UpdateMode::Silent},    {"", UpdateMode::Silent},
     };
     for (const auto& [s, want] : modes) EXPECT_EQ(parse_update_mode(s), want) << s;
 }
@@ -127,7 +132,8 @@ TEST(ConfigModel, RgbaPacksRedIntoTheLowByte) {
 
 TEST(ConfigPath, FolderUnderAppDataOrTheCurrentDirectory) {
     namespace fs = std::filesystem;
-    EXPECT_EQ(config_dir(test::fake_env({{"APPDATA", "/home/u/roaming"}})), fs::path("/home/u/roaming") / "velmora");
+    EXPECT_EQ(config_dir(test::fake_env({{"APPDATA", "/home/u/roaming"}})),
+              fs::path("/home/u/roaming") / "velmora");
     EXPECT_EQ(config_path(test::fake_env({{"APPDATA", "/r"}})), fs::path("/r") / "velmora" / "config.toml");
     // Unset, or (as the lookup reports it) not valid Unicode.
     EXPECT_EQ(config_path(test::fake_env({})), fs::path(".") / "velmora" / "config.toml");

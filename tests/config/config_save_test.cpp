@@ -93,12 +93,15 @@ TEST(ConfigSave, DefaultFileByteForByte) { EXPECT_EQ(config_to_toml_text(Config{
 
 TEST(ConfigSave, OptionalTextsAndLegacyKeys) {
     Config c = load_config_text(
-        "auto_check_update = true\nmystery = 1\nlast_save_ext = \"\"\nlast_save_dir = 'C:\\Users\\me\\Pictures'\n"
-        "skipped_version = \"1.4.0\"\n[hotkey]\nmodifiers = 2\n[quick_save]\ndir = \"d\"\ntemplate = \"x\\\\y\"\n");
+        "auto_check_update = true\nmystery = 1\nlast_save_ext = \"\"\nlast_save_dir = "
+        "'C:\\Users\\me\\Pictures'\n"
+        "skipped_version = \"1.4.0\"\n[hotkey]\nmodifiers = 2\n[quick_save]\ndir = \"d\"\ntemplate = "
+        "\"x\\\\y\"\n");
     const std::string text = config_to_toml_text(c);
-    EXPECT_NE(text.find("\nlast_save_ext = \"\"\nlast_save_dir = 'C:\\Users\\me\\Pictures'\nlongshot_max_height = "
-                        "30000\nupdate_mode = \"notify\"\nskipped_version = \"1.4.0\"\n\n[hotkey]\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("\nlast_save_ext = \"\"\nlast_save_dir = 'C:\\Users\\me\\Pictures'\nlongshot_max_height = "
+                  "30000\nupdate_mode = \"notify\"\nskipped_version = \"1.4.0\"\n\n[hotkey]\n"),
+        std::string::npos)
         << text;
     EXPECT_NE(text.find("[quick_save]\ndir = \"d\"\nformat = "), std::string::npos) << text;
     for (const char* gone : {"auto_check_update", "mystery", "\nmodifiers =", "template"}) {
@@ -252,7 +255,8 @@ TEST(ConfigSaveFile, ReadOnlyFileIsNotReplaced) {
 TEST(ConfigSaveFile, FolderThatCannotBeCreatedIsReportedNotThrown) {
     const fs::path dir = test::scratch_dir();
     test::write_bytes(dir / "plain-file", "x");
-    const Result<void> r = save_config(Config{}, test::fake_env({{"APPDATA", (dir / "plain-file").string()}}));
+    const Result<void> r =
+        save_config(Config{}, test::fake_env({{"APPDATA", (dir / "plain-file").string()}}));
     EXPECT_FALSE(r);
 }
 

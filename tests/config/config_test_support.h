@@ -16,8 +16,8 @@ namespace velmora::test {
 // A fresh, empty folder named after the running test, below the build's test-out folder.
 inline std::filesystem::path scratch_dir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::filesystem::path dir =
-        std::filesystem::path(VELMORA_TEST_OUT) / "config" / (std::string(info->test_suite_name()) + "." + info->name());
+    const std::filesystem::path dir = std::filesystem::path(VELMORA_TEST_OUT) / "config" /
+                                      (std::string(info->test_suite_name()) + "." + info->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;

@@ -1,14 +1,25 @@
-// golden.h: comparing a canvas with a golden PNG under tests/data/render, pixel for pixel. With
-// VELMORA_UPDATE_GOLDEN=1 in the environment the golden files are written instead (deliberately, after
-// a reviewed change of the drawing); a mismatch leaves the actual image under <build>/test-out/render.
+// golden.h: comparing a canvas with a golden PNG under tests/data/render, pixel for pixel, in both test
+// builds. With VELMORA_UPDATE_GOLDEN=1 in the environment the golden files are written instead
+// (deliberately, after a reviewed change of the drawing); a mismatch leaves the actual image under
+// <build>/test-out/render (or the temporary folder when the build names none).
+//
+// PNGs go through libpng (the Windows cairo is built without PNG support), converting premultiplied
+// pixels with the same rounding as cairo's own PNG reader and writer, so every golden written by either
+// round-trips to the exact canvas words. Files are read and written as bytes through std::filesystem
+// paths, which also holds for the Unix paths the Windows build sees under Wine.
 #pragma once
 
-#include <cairo.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "render/canvas.h"
 
@@ -19,10 +30,72 @@ inline bool updating_goldens() {
     return v && std::string(v) == "1";
 }
 
+inline std::filesystem::path test_out_dir() {
+#ifdef VELMORA_TEST_OUT
+    return std::filesystem::path(VELMORA_TEST_OUT);
+#else
+    return std::filesystem::temp_directory_path() / "velmora-test-out";
+#endif
+}
+
+// A PNG as canvas words: premultiplied, A in the high byte.
+struct PremulImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> words;
+};
+
+inline std::optional<PremulImage> read_png_premul(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return std::nullopt;
+    PremulImage out{int(image.width), int(image.height), {}};
+    out.words.resize(std::size_t(out.width) * std::size_t(out.height));
+    // cairo's reader: x * a / 255 rounded as (t + (t >> 8)) >> 8 with t = x * a + 128.
+    const auto mul = [](std::uint32_t x, std::uint32_t a) {
+        const std::uint32_t t = x * a + 0x80;
+        return ((t >> 8) + t) >> 8;
+    };
+    for (std::size_t i = 0; i < out.words.size(); ++i) {
+        const std::uint8_t* p = &rgba[4 * i];
+        const std::uint32_t a = p[3];
+        out.words[i] = a << 24 | mul(p[0], a) << 16 | mul(p[1], a) << 8 | mul(p[2], a);
+    }
+    return out;
+}
+
 inline void write_png(const Canvas& canvas, const std::filesystem::path& path) {
     std::filesystem::create_directories(path.parent_path());
-    ASSERT_EQ(cairo_surface_write_to_png(canvas.surface(), path.string().c_str()), CAIRO_STATUS_SUCCESS)
-        << path;
+    std::vector<std::uint8_t> rgba(std::size_t(canvas.width()) * std::size_t(canvas.height()) * 4);
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            const PremulPixel p = canvas.pixel(x, y);
+            std::uint8_t* o = &rgba[(std::size_t(y) * std::size_t(canvas.width()) + std::size_t(x)) * 4];
+            // cairo's writer: (x * 255 + a / 2) / a, transparent black for a = 0.
+            const auto un = [&](std::uint8_t c) {
+                return p.a == 0 ? std::uint8_t(0) : std::uint8_t((c * 255u + p.a / 2u) / p.a);
+            };
+            o[0] = un(p.r), o[1] = un(p.g), o[2] = un(p.b), o[3] = p.a;
+        }
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(canvas.width());
+    image.height = png_uint_32(canvas.height());
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    ASSERT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) << path;
+    std::vector<std::uint8_t> bytes(size);
+    ASSERT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.data(), 0, nullptr)) << path;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(size));
+    ASSERT_TRUE(out.good()) << path;
 }
 
 inline void expect_matches_golden(const Canvas& canvas, const std::string& name) {
@@ -33,25 +106,15 @@ inline void expect_matches_golden(const Canvas& canvas, const std::string& name)
         std::cout << "[ GOLDEN   ] wrote " << golden << "\n";
         return;
     }
-    cairo_surface_t* ref = cairo_image_surface_create_from_png(golden.string().c_str());
-    struct Release {
-        cairo_surface_t* s;
-        ~Release() { cairo_surface_destroy(s); }
-    } release{ref};
-    ASSERT_EQ(cairo_surface_status(ref), CAIRO_STATUS_SUCCESS)
-        << golden << " cannot be read; write it with VELMORA_UPDATE_GOLDEN=1";
-    ASSERT_EQ(cairo_image_surface_get_width(ref), canvas.width()) << name;
-    ASSERT_EQ(cairo_image_surface_get_height(ref), canvas.height()) << name;
-    // An opaque PNG reads back as RGB24, whose fourth byte is undefined: it counts as 255.
-    const bool opaque = cairo_image_surface_get_format(ref) == CAIRO_FORMAT_RGB24;
-    const unsigned char* data = cairo_image_surface_get_data(ref);
-    const int stride = cairo_image_surface_get_stride(ref);
+    const auto ref = read_png_premul(golden);
+    ASSERT_TRUE(ref) << golden << " cannot be read; write it with VELMORA_UPDATE_GOLDEN=1";
+    ASSERT_EQ(ref->width, canvas.width()) << name;
+    ASSERT_EQ(ref->height, canvas.height()) << name;
     int mismatches = 0;
     std::string first;
     for (int y = 0; y < canvas.height(); ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t{y} * stride);
         for (int x = 0; x < canvas.width(); ++x) {
-            const std::uint32_t want = opaque ? (row[x] | 0xFF000000u) : row[x];
+            const std::uint32_t want = ref->words[std::size_t(y) * std::size_t(ref->width) + std::size_t(x)];
             const std::uint32_t got = canvas.row(y)[x];
             if (want != got && mismatches++ == 0)
                 first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): want " +
@@ -59,7 +122,7 @@ inline void expect_matches_golden(const Canvas& canvas, const std::string& name)
         }
     }
     if (mismatches > 0) {
-        const auto actual = std::filesystem::path(VELMORA_TEST_OUT) / "render" / name;
+        const auto actual = test_out_dir() / "render" / name;
         write_png(canvas, actual);
         ADD_FAILURE() << name << ": " << mismatches << " pixels differ, first at " << first
                       << "; actual image in " << actual;

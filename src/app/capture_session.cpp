@@ -1,0 +1,90 @@
+// capture_session.cpp: the start and the body of a capture session.
+#include "app/capture_session.h"
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "app/debug_log.h"
+#include "app/relay_slots.h"
+#include "i18n/texts.h"
+
+namespace velmora {
+
+CaptureJob make_capture_job(const Config& running, bool dark, std::uintptr_t hinstance, WindowHandle main_window) {
+    CaptureJob job;
+    job.settings = running;
+    job.palette = &theme_palette(dark);
+    job.hinstance = hinstance;
+    job.main_window = main_window;
+    job.longshot_max_height = running.longshot_max_height;
+    job.ui_scale = running.ui_scale;
+    return job;
+}
+
+CaptureStart begin_capture_session(std::atomic<bool>& busy, CaptureLauncher& launcher) {
+    if (busy.exchange(true)) return CaptureStart::Dropped;
+    if (timing_enabled()) capture_start_slot().put(std::chrono::steady_clock::now());
+    launcher.unregister_pin_hotkey();
+    Result<void> started = launcher.spawn_session(launcher.make_job());
+    if (started) return CaptureStart::Started;
+
+    capture_start_slot().clear();
+    busy.store(false, std::memory_order_release);
+    launcher.register_global_hotkeys();
+    launcher.show_error(fill_placeholders(app_text(AppText::ScreenCaptureFailed), {{"e", started.error()}}));
+    return CaptureStart::Failed;
+}
+
+void run_capture_session(CaptureJob job, std::atomic<bool>& busy, CaptureSessionHost& host) {
+    debug_line("截图会话开始");
+    {
+        Result<CapturedImage> image = host.grab_virtual_screen();
+        if (!image) {
+            debug_line("截图会话抓屏失败：{}", image.error());
+            host.show_error(fill_placeholders(app_text(AppText::ScreenCaptureFailed), {{"e", image.error()}}));
+        } else {
+            debug_line("截图会话抓屏 {}x{}，原点 ({}, {})", image->width, image->height, image->x, image->y);
+            // The overlay session takes the image from here once it exists; until then the session ends.
+        }
+    }  // the grab is not kept past the session
+    debug_line("截图会话结束");
+    busy.store(false, std::memory_order_release);
+    host.post_finished(job.main_window);
+}
+
+SessionThread::~SessionThread() {
+    if (!thread_.joinable()) return;
+    if (done_ && done_->load(std::memory_order_acquire)) {
+        thread_.join();
+    } else {
+        // The program is ending while a session runs: like every worker, it ends with the process.
+        thread_.detach();
+    }
+}
+
+Result<void> SessionThread::start(std::function<void()> body) {
+    // The previous session cleared the busy flag before its last step, so this join is at most brief.
+    if (thread_.joinable()) thread_.join();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    try {
+        thread_ = std::thread([body = std::move(body), done] {
+            body();
+            done->store(true, std::memory_order_release);
+        });
+    } catch (const std::exception& e) {  // std::system_error when the system refuses a thread
+        return fail(e.what());
+    }
+    done_ = std::move(done);
+    return ok();
+}
+
+void SessionThread::reap() {
+    if (thread_.joinable() && done_ && done_->load(std::memory_order_acquire)) thread_.join();
+}
+
+bool SessionThread::running() const {
+    return thread_.joinable() && !(done_ && done_->load(std::memory_order_acquire));
+}
+
+}  // namespace velmora

@@ -1,0 +1,89 @@
+// capture_session.h: how a screenshot request becomes a capture-session thread and how that thread ends,
+// without Win32. The request takes `capture_busy` with one exchange (a request while it is set is dropped),
+// switches the pin hotkey off for the session, snapshots the configuration into a CaptureJob and starts
+// the thread; the thread grabs the screen and always ends by clearing the flag and posting the end message
+// to the main window. capture_session_win.cpp supplies the real hosts.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <thread>
+
+#include "app/theme.h"
+#include "app/window_slots.h"
+#include "capture/capture.h"
+#include "common/result.h"
+#include "config/config.h"
+
+namespace velmora {
+
+// What a capture-session thread receives; the thread owns it. `settings` is a copy of the running
+// configuration at the moment of the request, so later changes do not reach the session; the overlay
+// builds its request from it.
+struct CaptureJob {
+    Config settings;
+    const ThemePalette* palette = &kDarkPalette;  // one of the two constants, never null
+    std::uintptr_t hinstance = 0;                 // the program's instance handle
+    WindowHandle main_window = 0;                 // target of WM_APP_CAPTURE_FINISHED
+    std::uint32_t longshot_max_height = 0;
+    UiScaleSetting ui_scale = UiScaleSetting::Auto;
+};
+
+CaptureJob make_capture_job(const Config& running, bool dark, std::uintptr_t hinstance, WindowHandle main_window);
+
+// The UI-thread side of a request.
+class CaptureLauncher {
+public:
+    virtual ~CaptureLauncher() = default;
+    virtual void unregister_pin_hotkey() = 0;
+    // Used to undo the session start when its thread cannot be started.
+    virtual void register_global_hotkeys() = 0;
+    virtual CaptureJob make_job() = 0;
+    virtual Result<void> spawn_session(CaptureJob job) = 0;
+    virtual void show_error(std::string_view text) = 0;
+};
+
+enum class CaptureStart : std::uint8_t { Started, Dropped, Failed };
+
+// A thread that cannot be started leaves nothing behind: the flag is cleared, the pin hotkey comes back
+// and the failure is shown as a failed screen capture.
+CaptureStart begin_capture_session(std::atomic<bool>& busy, CaptureLauncher& launcher);
+
+// The world as the session thread sees it.
+class CaptureSessionHost {
+public:
+    virtual ~CaptureSessionHost() = default;
+    virtual Result<CapturedImage> grab_virtual_screen() = 0;
+    virtual void show_error(std::string_view text) = 0;
+    virtual void post_finished(WindowHandle main_window) = 0;
+};
+
+// The body of a capture-session thread. The flag is cleared before the end message is posted, so the main
+// window accepts the next request as soon as it handles that message.
+void run_capture_session(CaptureJob job, std::atomic<bool>& busy, CaptureSessionHost& host);
+
+// Owns the one session thread at a time. A finished session's thread is joined when the next one starts
+// or when the main window hears of its end; one still running when the program ends is released to end
+// with the process, since nothing is waited for at exit.
+class SessionThread {
+public:
+    SessionThread() = default;
+    SessionThread(const SessionThread&) = delete;
+    SessionThread& operator=(const SessionThread&) = delete;
+    ~SessionThread();
+
+    // Starts `body` on a new thread; the error text when the system refuses a thread.
+    Result<void> start(std::function<void()> body);
+    // Joins the previous session's thread when its body has returned; otherwise leaves it alone.
+    void reap();
+    bool running() const;
+
+private:
+    std::thread thread_;
+    std::shared_ptr<std::atomic<bool>> done_;
+};
+
+}  // namespace velmora
