@@ -10,55 +10,54 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "pixel words assume R (or B) in the low byte");
 
-inline std::uint32_t load_word(const std::uint8_t* p) {
-    std::uint32_t w;
-    std::memcpy(&w, p, 4);
-    return w;
-}
-
-inline void store_word(std::uint8_t* p, std::uint32_t w) { std::memcpy(p, &w, 4); }
-
-inline std::uint32_t swap_rb_word(std::uint32_t w) {
-    return ((w >> 16) & 0xFFu) | (w & 0xFF00FF00u) | ((w & 0xFFu) << 16);
-}
-
-inline std::uint32_t swap_rb_opaque_word(std::uint32_t w) {
-    return ((w >> 16) & 0xFFu) | (w & 0x0000FF00u) | ((w & 0xFFu) << 16) | 0xFF000000u;
-}
-
-// Four pixels at a time in a 16-byte vector (SSE2 on x86-64, whatever the target offers elsewhere); the
-// compiler does not vectorise the word loop by itself at -O2. Loads and stores go through memcpy, so
-// neither alignment nor aliasing matters.
+// The per-pixel operations, each written once for a 32-bit pixel word (R or B in the low byte) and for a
+// vector of four of them: with GCC's vector extension the same expression compiles to SSE2 on x86-64, and
+// the compiler does not vectorise the plain word loop by itself at -O2.
 using Word4 = std::uint32_t __attribute__((vector_size(16)));
 
-inline Word4 swap_rb_vec(Word4 w) {
-    return ((w >> 16) & 0xFFu) | (w & 0xFF00FF00u) | ((w & 0xFFu) << 16);
-}
+struct SwapRb {
+    template <typename W>
+    W operator()(W w) const {
+        return ((w >> 16) & 0xFFu) | (w & 0xFF00FF00u) | ((w & 0xFFu) << 16);
+    }
+};
 
-inline Word4 swap_rb_opaque_vec(Word4 w) {
-    return ((w >> 16) & 0xFFu) | (w & 0x0000FF00u) | ((w & 0xFFu) << 16) | 0xFF000000u;
-}
+struct SwapRbOpaque {
+    template <typename W>
+    W operator()(W w) const {
+        return ((w >> 16) & 0xFFu) | (w & 0x0000FF00u) | ((w & 0xFFu) << 16) | 0xFF000000u;
+    }
+};
 
-template <Word4 (*Vec)(Word4), std::uint32_t (*Scalar)(std::uint32_t)>
-void map_pixels(const std::uint8_t* src, std::uint8_t* dst, std::size_t count) {
+// Valid for factors up to 256. R and B share one multiply: an 8-bit value times at most 256 fits in its
+// own 16-bit field, so the two products cannot carry into each other; G takes a second one.
+struct DimRgb {
+    std::uint32_t factor;
+    template <typename W>
+    W operator()(W w) const {
+        const W rb = (((w & 0x00FF00FFu) * factor) >> 8) & 0x00FF00FFu;
+        const W g = (((w >> 8) & 0xFFu) * factor) & 0x0000FF00u;
+        return rb | g | (w & 0xFF000000u);
+    }
+};
+
+// dst[i] = op(src[i]) over `count` pixels; src and dst may be the same. Loads and stores go through
+// memcpy, so neither alignment nor aliasing matters.
+template <typename Op>
+void map_pixels(const std::uint8_t* src, std::uint8_t* dst, std::size_t count, Op op) {
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) {
         Word4 v;
         std::memcpy(&v, src + 4 * i, sizeof v);
-        v = Vec(v);
+        v = op(v);
         std::memcpy(dst + 4 * i, &v, sizeof v);
     }
-    for (; i < count; ++i) store_word(dst + 4 * i, Scalar(load_word(src + 4 * i)));
-}
-
-void swap_pixels(std::uint8_t* p, std::size_t count) { map_pixels<swap_rb_vec, swap_rb_word>(p, p, count); }
-
-void swap_pixels_copy(const std::uint8_t* src, std::uint8_t* dst, std::size_t count) {
-    map_pixels<swap_rb_vec, swap_rb_word>(src, dst, count);
-}
-
-void swap_pixels_opaque(const std::uint8_t* src, std::uint8_t* dst, std::size_t count) {
-    map_pixels<swap_rb_opaque_vec, swap_rb_opaque_word>(src, dst, count);
+    for (; i < count; ++i) {
+        std::uint32_t w;
+        std::memcpy(&w, src + 4 * i, 4);
+        w = op(w);
+        std::memcpy(dst + 4 * i, &w, 4);
+    }
 }
 
 }  // namespace
@@ -89,7 +88,9 @@ std::vector<IndexRange> pixel_pass_chunks(std::size_t byte_length, unsigned para
 void swap_red_blue(std::span<std::uint8_t> pixels) {
     const auto chunks = pixel_pass_chunks(pixels.size(), parallelism_or_four());
     std::uint8_t* base = pixels.data();
-    run_chunks(chunks, [base](IndexRange c) { swap_pixels(base + 4 * c.begin, c.end - c.begin); });
+    run_chunks(chunks, [base](IndexRange c) {
+        map_pixels(base + 4 * c.begin, base + 4 * c.begin, c.end - c.begin, SwapRb{});
+    });
 }
 
 void copy_bgrx_to_rgba_opaque(std::span<const std::uint8_t> bgrx, std::span<std::uint8_t> rgba) {
@@ -98,7 +99,7 @@ void copy_bgrx_to_rgba_opaque(std::span<const std::uint8_t> bgrx, std::span<std:
     const std::uint8_t* src = bgrx.data();
     std::uint8_t* dst = rgba.data();
     run_chunks(chunks, [src, dst](IndexRange c) {
-        swap_pixels_opaque(src + 4 * c.begin, dst + 4 * c.begin, c.end - c.begin);
+        map_pixels(src + 4 * c.begin, dst + 4 * c.begin, c.end - c.begin, SwapRbOpaque{});
     });
 }
 
@@ -111,8 +112,8 @@ void copy_row_swap_rb(std::span<const std::uint8_t> src, std::span<std::uint8_t>
     const std::size_t offset_in_row = x * 4;
     const std::size_t dst_row = row - first_row;
     if (row >= src.size() / stride || dst_row >= dst.size() / stride) return;
-    swap_pixels_copy(src.data() + row * stride + offset_in_row, dst.data() + dst_row * stride + offset_in_row,
-                     span_bytes / 4);
+    map_pixels(src.data() + row * stride + offset_in_row, dst.data() + dst_row * stride + offset_in_row,
+               span_bytes / 4, SwapRb{});
 }
 
 void copy_rows_swap_chunk(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst,
@@ -136,29 +137,10 @@ void copy_rect_swap_rb(std::span<const std::uint8_t> src, std::span<std::uint8_t
 void dim_rgb_span(std::span<std::uint8_t> pixels, std::uint32_t factor) {
     const std::size_t whole = pixels.size() / 4 * 4;
     if (factor <= 256) {
-        // R and B share one multiply: each 8-bit value times at most 256 fits in its own 16-bit field, so
-        // the two products cannot carry into each other; G takes a second multiply, alpha is masked through.
-        const std::uint32_t f = factor;
-        auto dim_vec = [f](Word4 w) -> Word4 {
-            const Word4 rb = (((w & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
-            const Word4 g = (((w >> 8) & 0xFFu) * f) & 0x0000FF00u;
-            return rb | g | (w & 0xFF000000u);
-        };
-        std::uint8_t* p = pixels.data();
-        const std::size_t count = whole / 4;
-        std::size_t i = 0;
-        for (; i + 4 <= count; i += 4) {
-            Word4 v;
-            std::memcpy(&v, p + 4 * i, sizeof v);
-            v = dim_vec(v);
-            std::memcpy(p + 4 * i, &v, sizeof v);
-        }
-        for (; i < count; ++i) {
-            std::uint8_t* q = p + 4 * i;
-            for (std::size_t k = 0; k < 3; ++k) q[k] = static_cast<std::uint8_t>((q[k] * f) >> 8);
-        }
+        map_pixels(pixels.data(), pixels.data(), whole / 4, DimRgb{factor});
         return;
     }
+    // Brightening: each channel saturates at 255 instead of wrapping into another value.
     for (std::size_t i = 0; i < whole; i += 4) {
         for (std::size_t k = 0; k < 3; ++k) {
             const std::uint64_t v = (static_cast<std::uint64_t>(pixels[i + k]) * factor) >> 8;
