@@ -21,6 +21,8 @@
 #include "i18n/texts.h"
 #include "pin/border_hotkey.h"
 #include "render/canvas.h"
+#include "render/text.h"
+#include "render/text_dwrite_win.h"
 #include "update/staging_win.h"
 
 namespace velmora {
@@ -81,6 +83,8 @@ uint32_t run_app() {
 
     // cairo's static build creates its mutexes lazily and without thread safety: touch it here, first.
     init_drawing();
+    // The core measures and draws text through the installed engine; without it, text is only estimated.
+    install_text_engine(&directwrite_text_engine());
 
     // 2.-3. Configuration, then a staged update in silent mode.
     Config config = load_config();

@@ -21,12 +21,14 @@ constexpr std::string_view kDefaultFamily = "Microsoft YaHei UI";
 // those carets on the line under the point.
 class EstimatingTextEngine final : public TextEngine {
   public:
-    TextSize measure_wrapped(std::string_view text, const TextStyle& style, std::optional<float> wrap) override {
+    TextSize measure_wrapped(std::string_view text, const TextStyle& style,
+                             std::optional<float> wrap) override {
         return estimate_text_wrapped(text, style.size, wrap);
     }
     void draw_wrapped(Canvas&, float, float, std::string_view, const TextStyle&, Rgba, const Affine&,
                       std::optional<float>) override {}
-    TextBlock layout_block(std::string_view text, const TextStyle& style, std::optional<float> wrap) override {
+    TextBlock layout_block(std::string_view text, const TextStyle& style,
+                           std::optional<float> wrap) override {
         TextBlock block{estimate_text_wrapped(text, style.size, wrap), {}};
         const std::u32string cps = decode_code_points(text);
         const float h = 1.4f * style.size;
@@ -100,8 +102,8 @@ TextSize measure_text(std::string_view text, const TextStyle& style) {
     return measure_text_wrapped(text, style, std::nullopt);
 }
 
-void rasterize_text(Canvas& canvas, float x, float y, std::string_view text, const TextStyle& style, Rgba color,
-                    const Affine& transform, std::optional<float> wrap) {
+void rasterize_text(Canvas& canvas, float x, float y, std::string_view text, const TextStyle& style,
+                    Rgba color, const Affine& transform, std::optional<float> wrap) {
     text_engine().draw_wrapped(canvas, x, y, text, style, color, transform, wrap);
 }
 
@@ -203,22 +205,63 @@ std::vector<std::string> build_font_family_list(std::span<const std::string> nam
 std::span<const std::string_view> fallback_families(UiLanguage lang) {
     // The Windows families first (in the language's order of preference for CJK), then families that
     // stand in for them elsewhere, so the first installed one wins on any system.
-    static constexpr std::string_view zh_hans[] = {
-        "Microsoft YaHei UI", "Microsoft YaHei", "SimSun", "Microsoft JhengHei UI", "Yu Gothic UI",
-        "Segoe UI", "Arial", "Tahoma", "Liberation Sans", "DejaVu Sans", "Droid Sans Fallback",
-        "Noto Sans CJK SC", "Segoe UI Symbol", "Segoe UI Emoji"};
-    static constexpr std::string_view zh_hant[] = {
-        "Microsoft JhengHei UI", "Microsoft JhengHei", "PMingLiU", "Microsoft YaHei UI", "Microsoft YaHei",
-        "Yu Gothic UI", "Segoe UI", "Arial", "Tahoma", "Liberation Sans", "DejaVu Sans",
-        "Droid Sans Fallback", "Noto Sans CJK TC", "Segoe UI Symbol", "Segoe UI Emoji"};
-    static constexpr std::string_view en[] = {
-        "Segoe UI", "Arial", "Tahoma", "Liberation Sans", "DejaVu Sans", "Microsoft YaHei UI",
-        "Microsoft YaHei", "Yu Gothic UI", "Microsoft JhengHei UI", "Droid Sans Fallback",
-        "Noto Sans CJK SC", "Segoe UI Symbol", "Segoe UI Emoji"};
-    static constexpr std::string_view ja[] = {
-        "Yu Gothic UI", "Meiryo UI", "Meiryo", "MS Gothic", "Microsoft YaHei UI", "Microsoft YaHei",
-        "Segoe UI", "Arial", "Tahoma", "Liberation Sans", "DejaVu Sans", "Droid Sans Fallback",
-        "Noto Sans CJK JP", "Segoe UI Symbol", "Segoe UI Emoji"};
+    static constexpr std::string_view zh_hans[] = {"Microsoft YaHei UI",
+                                                   "Microsoft YaHei",
+                                                   "SimSun",
+                                                   "Microsoft JhengHei UI",
+                                                   "Yu Gothic UI",
+                                                   "Segoe UI",
+                                                   "Arial",
+                                                   "Tahoma",
+                                                   "Liberation Sans",
+                                                   "DejaVu Sans",
+                                                   "Droid Sans Fallback",
+                                                   "Noto Sans CJK SC",
+                                                   "Segoe UI Symbol",
+                                                   "Segoe UI Emoji"};
+    static constexpr std::string_view zh_hant[] = {"Microsoft JhengHei UI",
+                                                   "Microsoft JhengHei",
+                                                   "PMingLiU",
+                                                   "Microsoft YaHei UI",
+                                                   "Microsoft YaHei",
+                                                   "Yu Gothic UI",
+                                                   "Segoe UI",
+                                                   "Arial",
+                                                   "Tahoma",
+                                                   "Liberation Sans",
+                                                   "DejaVu Sans",
+                                                   "Droid Sans Fallback",
+                                                   "Noto Sans CJK TC",
+                                                   "Segoe UI Symbol",
+                                                   "Segoe UI Emoji"};
+    static constexpr std::string_view en[] = {"Segoe UI",
+                                              "Arial",
+                                              "Tahoma",
+                                              "Liberation Sans",
+                                              "DejaVu Sans",
+                                              "Microsoft YaHei UI",
+                                              "Microsoft YaHei",
+                                              "Yu Gothic UI",
+                                              "Microsoft JhengHei UI",
+                                              "Droid Sans Fallback",
+                                              "Noto Sans CJK SC",
+                                              "Segoe UI Symbol",
+                                              "Segoe UI Emoji"};
+    static constexpr std::string_view ja[] = {"Yu Gothic UI",
+                                              "Meiryo UI",
+                                              "Meiryo",
+                                              "MS Gothic",
+                                              "Microsoft YaHei UI",
+                                              "Microsoft YaHei",
+                                              "Segoe UI",
+                                              "Arial",
+                                              "Tahoma",
+                                              "Liberation Sans",
+                                              "DejaVu Sans",
+                                              "Droid Sans Fallback",
+                                              "Noto Sans CJK JP",
+                                              "Segoe UI Symbol",
+                                              "Segoe UI Emoji"};
     switch (lang) {
         case UiLanguage::ZhHans:
             return zh_hans;
@@ -235,7 +278,8 @@ std::span<const std::string_view> fallback_families(UiLanguage lang) {
 UiLanguage fallback_language(std::string_view family) {
     const auto same = [](std::string_view a, std::string_view b) {
         return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
                });
     };
     for (UiLanguage lang : {UiLanguage::ZhHans, UiLanguage::ZhHant, UiLanguage::En, UiLanguage::Ja})
@@ -267,7 +311,8 @@ bool is_low_surrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 std::size_t utf16_offset_of(std::u16string_view text, std::size_t index) {
     std::size_t off = 0;
     for (std::size_t n = 0; n < index && off < text.size(); ++n) {
-        off += is_high_surrogate(text[off]) && off + 1 < text.size() && is_low_surrogate(text[off + 1]) ? 2 : 1;
+        off +=
+            is_high_surrogate(text[off]) && off + 1 < text.size() && is_low_surrogate(text[off + 1]) ? 2 : 1;
     }
     return off;
 }
@@ -275,7 +320,8 @@ std::size_t utf16_offset_of(std::u16string_view text, std::size_t index) {
 std::size_t code_point_index_of(std::u16string_view text, std::size_t utf16_offset) {
     std::size_t n = 0;
     for (std::size_t off = 0; off < utf16_offset && off < text.size(); ++n) {
-        off += is_high_surrogate(text[off]) && off + 1 < text.size() && is_low_surrogate(text[off + 1]) ? 2 : 1;
+        off +=
+            is_high_surrogate(text[off]) && off + 1 < text.size() && is_low_surrogate(text[off + 1]) ? 2 : 1;
     }
     return n;
 }

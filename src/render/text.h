@@ -45,8 +45,8 @@ class TextPainter {
     // The laid-out size of one line, each side at least 1.
     virtual TextSize measure(std::string_view text, const TextStyle& font) = 0;
     // Draws one line with its layout box's top-left corner at (x, y), mapped by the transform.
-    virtual void draw(Canvas& canvas, float x, float y, std::string_view text, const TextStyle& font, Rgba color,
-                      const Affine& transform) = 0;
+    virtual void draw(Canvas& canvas, float x, float y, std::string_view text, const TextStyle& font,
+                      Rgba color, const Affine& transform) = 0;
     // The user-interface family of the current language at this size.
     virtual TextStyle ui_font(float size) = 0;
 };
@@ -81,18 +81,20 @@ struct CaretPosition {
 // only at line feeds. Every call lays the text out afresh and is safe from any thread.
 class TextEngine : public TextPainter {
   public:
-    virtual TextSize measure_wrapped(std::string_view text, const TextStyle& style, std::optional<float> wrap) = 0;
+    virtual TextSize measure_wrapped(std::string_view text, const TextStyle& style,
+                                     std::optional<float> wrap) = 0;
     // Draws the laid-out text with its top-left corner at (x, y) in text space, mapped to the canvas by
     // `transform`, in the straight colour, anti-aliased source-over. The text's origin is moved to the
     // nearest canvas pixel first, so a fractional position draws exactly like the whole one (no blur).
     // Never fails: whatever cannot be laid out leaves the canvas unchanged.
     virtual void draw_wrapped(Canvas& canvas, float x, float y, std::string_view text, const TextStyle& style,
                               Rgba color, const Affine& transform, std::optional<float> wrap) = 0;
-    virtual TextBlock layout_block(std::string_view text, const TextStyle& style, std::optional<float> wrap) = 0;
+    virtual TextBlock layout_block(std::string_view text, const TextStyle& style,
+                                   std::optional<float> wrap) = 0;
     // `index` is clamped to the number of code points. The caret at a soft wrap stands at the start of the
     // next line; after a line feed, at the start of the following line.
-    virtual CaretPosition caret_position(std::string_view text, const TextStyle& style, std::optional<float> wrap,
-                                         std::size_t index) = 0;
+    virtual CaretPosition caret_position(std::string_view text, const TextStyle& style,
+                                         std::optional<float> wrap, std::size_t index) = 0;
     // The caret index nearest to a point in text space (points beyond the text clamp to its lines).
     virtual std::size_t hit_test(std::string_view text, const TextStyle& style, std::optional<float> wrap,
                                  PointF point) = 0;
@@ -126,8 +128,8 @@ TextEngine& estimating_text_engine();
 TextSize measure_text_wrapped(std::string_view text, const TextStyle& style, std::optional<float> wrap);
 // The one-line measurement every painter uses.
 TextSize measure_text(std::string_view text, const TextStyle& style);
-void rasterize_text(Canvas& canvas, float x, float y, std::string_view text, const TextStyle& style, Rgba color,
-                    const Affine& transform, std::optional<float> wrap);
+void rasterize_text(Canvas& canvas, float x, float y, std::string_view text, const TextStyle& style,
+                    Rgba color, const Affine& transform, std::optional<float> wrap);
 void draw_text(Canvas& canvas, float x, float y, std::string_view text, const TextStyle& style, Rgba color,
                const Affine& transform = {});
 
@@ -174,7 +176,7 @@ UiLanguage fallback_language(std::string_view family);
 // The text as code points (malformed UTF-8 becomes U+FFFD, as in utf.h).
 std::u32string decode_code_points(std::string_view text);
 // The UTF-16 offset of code point `index` (clamped to the length) and back; an offset inside a
-// surrogate pair belongs to the pair's code point.
+// surrogate pair counts the whole pair.
 std::size_t utf16_offset_of(std::u16string_view text, std::size_t index);
 std::size_t code_point_index_of(std::u16string_view text, std::size_t utf16_offset);
 

@@ -26,9 +26,12 @@ namespace {
 
 // The replacements of the Wine test prefix, so both test builds draw the same families.
 constexpr std::pair<std::string_view, std::string_view> kAliases[] = {
-    {"Segoe UI", "Liberation Sans"},          {"Tahoma", "Liberation Sans"},
-    {"Arial", "Liberation Sans"},             {"Consolas", "Liberation Mono"},
-    {"Courier New", "Liberation Mono"},       {"Microsoft YaHei UI", "Droid Sans Fallback"},
+    {"Segoe UI", "Liberation Sans"},
+    {"Tahoma", "Liberation Sans"},
+    {"Arial", "Liberation Sans"},
+    {"Consolas", "Liberation Mono"},
+    {"Courier New", "Liberation Mono"},
+    {"Microsoft YaHei UI", "Droid Sans Fallback"},
     {"Yu Gothic UI", "Droid Sans Fallback"},
 };
 
@@ -79,14 +82,15 @@ class FreeTypeTextEngine final : public TextEngine {
         if (library_) FT_Done_FreeType(library_);
     }
 
-    TextSize measure_wrapped(std::string_view text, const TextStyle& style, std::optional<float> wrap) override {
+    TextSize measure_wrapped(std::string_view text, const TextStyle& style,
+                             std::optional<float> wrap) override {
         std::lock_guard lock(mutex_);
         if (!resolve(style)) return estimate_text_wrapped(text, style.size, wrap);
         return shape(text, style, wrap).layout.block.size;
     }
 
-    void draw_wrapped(Canvas& canvas, float x, float y, std::string_view text, const TextStyle& style, Rgba color,
-                      const Affine& transform, std::optional<float> wrap) override {
+    void draw_wrapped(Canvas& canvas, float x, float y, std::string_view text, const TextStyle& style,
+                      Rgba color, const Affine& transform, std::optional<float> wrap) override {
         std::lock_guard lock(mutex_);
         if (!resolve(style)) return;
         const Shaped s = shape(text, style, wrap);
@@ -104,7 +108,8 @@ class FreeTypeTextEngine final : public TextEngine {
                   snapped_text_transform(x, y, transform));
     }
 
-    TextBlock layout_block(std::string_view text, const TextStyle& style, std::optional<float> wrap) override {
+    TextBlock layout_block(std::string_view text, const TextStyle& style,
+                           std::optional<float> wrap) override {
         std::lock_guard lock(mutex_);
         if (!resolve(style)) return estimating_text_engine().layout_block(text, style, wrap);
         return shape(text, style, wrap).layout.block;
@@ -152,7 +157,8 @@ class FreeTypeTextEngine final : public TextEngine {
                 if (FT_New_Face(library_, path.c_str(), i, &face) != 0) break;
                 count = face->num_faces;
                 if (face->family_name && FT_IS_SCALABLE(face)) {
-                    files_.push_back({path, i, face->family_name, (face->style_flags & FT_STYLE_FLAG_BOLD) != 0,
+                    files_.push_back({path, i, face->family_name,
+                                      (face->style_flags & FT_STYLE_FLAG_BOLD) != 0,
                                       (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0, nullptr});
                     names.push_back(face->family_name);
                 }

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/num.h"
-
 namespace velmora {
 
 namespace {
@@ -19,15 +17,10 @@ bool is_wide(char32_t c) {
 
 // Punctuation that must not begin a line (it closes what came before).
 bool is_closing(char32_t c) {
-    switch (c) {
-        case U'\u3001': case U'\u3002': case U'\uFF0C': case U'\uFF0E': case U'\uFF01': case U'\uFF1F':
-        case U'\uFF1A': case U'\uFF1B': case U'\uFF09': case U'\u300D': case U'\u300F': case U'\u3011':
-        case U'\u300B': case U'\u3009': case U'\u30FC': case U'\u3005': case U'!': case U'?': case U',':
-        case U'.': case U':': case U';': case U')': case U']': case U'}':
-            return true;
-        default:
-            return false;
-    }
+    static constexpr std::u32string_view kClosing =
+        U"\u3001\u3002\uFF0C\uFF0E\uFF01\uFF1F\uFF1A\uFF1B\uFF09\u300D\u300F\u3011\u300B\u3009\u30FC\u3005!?,"
+        U".:;)]}";
+    return kClosing.find(c) != std::u32string_view::npos;
 }
 
 }  // namespace
@@ -51,30 +44,10 @@ std::vector<bool> break_opportunities(std::u32string_view text, std::span<const 
 
 LineLayout layout_lines(std::vector<LayoutCluster> clusters, std::size_t code_points, float line_height,
                         float baseline, std::optional<float> wrap) {
-    LineLayout out;
-    out.code_points = code_points;
-    out.line_height = line_height;
-    out.cluster_line.assign(clusters.size(), 0);
-    out.cluster_x.assign(clusters.size(), 0);
     const std::optional<float> limit = wrap ? std::optional<float>(std::max(*wrap, 1.0f)) : std::nullopt;
-
     std::vector<std::size_t> line_starts{0};  // first cluster of each line
-    std::vector<float> line_widths;
     std::size_t start = 0;
     float x = 0;
-    const auto width_of = [&](std::size_t from, std::size_t to) {  // measured: trailing spaces hang
-        float w = 0, visible = 0;
-        for (std::size_t k = from; k < to; ++k) {
-            w += clusters[k].advance;
-            if (!clusters[k].space && !clusters[k].line_feed) visible = w;
-        }
-        return visible;
-    };
-    const auto end_line = [&](std::size_t next) {
-        line_widths.push_back(width_of(start, next));
-        line_starts.push_back(next);
-        start = next;
-    };
     for (std::size_t i = 0; i < clusters.size(); ++i) {
         const LayoutCluster& c = clusters[i];
         if (limit && !c.space && !c.line_feed && i > start && x + c.advance > *limit) {
@@ -88,42 +61,62 @@ LineLayout layout_lines(std::vector<LayoutCluster> clusters, std::size_t code_po
                     }
                 }
             }
-            end_line(b);
+            line_starts.push_back(b);
+            start = b;
             x = 0;
             for (std::size_t k = b; k < i; ++k) x += clusters[k].advance;
         }
-        out.cluster_x[i] = x;
         x += c.advance;
         if (c.line_feed) {
-            end_line(i + 1);
+            line_starts.push_back(i + 1);
+            start = i + 1;
             x = 0;
         }
     }
-    line_widths.push_back(width_of(start, clusters.size()));
-
-    // Positions again, line by line, now that every break is known.
-    for (std::size_t l = 0; l < line_widths.size(); ++l) {
+    TextBlock block;
+    for (std::size_t l = 0; l < line_starts.size(); ++l) {
         const std::size_t from = line_starts[l];
         const std::size_t to = l + 1 < line_starts.size() ? line_starts[l + 1] : clusters.size();
-        float px = 0;
-        for (std::size_t k = from; k < to; ++k) {
-            out.cluster_line[k] = l;
-            out.cluster_x[k] = px;
-            px += clusters[k].advance;
-        }
         const std::size_t begin = from < clusters.size() ? clusters[from].begin : code_points;
         const std::size_t end = to < clusters.size() ? clusters[to].begin : code_points;
-        out.block.lines.push_back({begin, end, float(l) * line_height, line_height, baseline});
+        block.lines.push_back({begin, end, float(l) * line_height, line_height, baseline});
     }
-    const float widest = *std::max_element(line_widths.begin(), line_widths.end());
-    out.block.size = {std::max(widest, 1.0f), std::max(float(line_widths.size()) * line_height, 1.0f)};
+    block.size.height = std::max(float(block.lines.size()) * line_height, 1.0f);
+    LineLayout out = place_on_lines(std::move(clusters), code_points, std::move(block));
+    // Measured: white space hanging at a line's end does not count.
+    float widest = 0;
+    std::vector<float> visible(out.block.lines.size(), 0);
+    for (std::size_t k = 0; k < out.clusters.size(); ++k) {
+        const LayoutCluster& c = out.clusters[k];
+        if (!c.space && !c.line_feed) visible[out.cluster_line[k]] = out.cluster_x[k] + c.advance;
+    }
+    for (float w : visible) widest = std::max(widest, w);
+    out.block.size.width = std::max(widest, 1.0f);
+    return out;
+}
+
+LineLayout place_on_lines(std::vector<LayoutCluster> clusters, std::size_t code_points, TextBlock block) {
+    LineLayout out;
+    out.code_points = code_points;
+    out.cluster_line.assign(clusters.size(), 0);
+    out.cluster_x.assign(clusters.size(), 0);
+    if (block.lines.empty()) block.lines.push_back({0, code_points, 0, block.size.height, 0});
+    std::size_t line = 0;
+    float x = 0;
+    for (std::size_t k = 0; k < clusters.size(); ++k) {
+        while (line + 1 < block.lines.size() && clusters[k].begin >= block.lines[line].end) ++line, x = 0;
+        out.cluster_line[k] = line;
+        out.cluster_x[k] = x;
+        x += clusters[k].advance;
+    }
+    out.block = std::move(block);
     out.clusters = std::move(clusters);
     return out;
 }
 
 CaretPosition caret_in_layout(const LineLayout& layout, std::size_t index) {
     const auto& cl = layout.clusters;
-    const float h = layout.line_height;
+    const auto& lines = layout.block.lines;
     index = std::min(index, layout.code_points);
     // The cluster holding the index; inside a cluster of several code points the caret is interpolated.
     const auto it = std::upper_bound(cl.begin(), cl.end(), index,
@@ -133,31 +126,33 @@ CaretPosition caret_in_layout(const LineLayout& layout, std::size_t index) {
         const LayoutCluster& c = cl[k];
         if (index < c.begin + c.count) {
             const float part = c.advance * float(index - c.begin) / float(c.count);
-            const float top = float(layout.cluster_line[k]) * h;
-            return {layout.cluster_x[k] + part, top, h};
+            const TextLine& l = lines[layout.cluster_line[k]];
+            return {layout.cluster_x[k] + part, l.top, l.height};
         }
     }
     // The end of the text: after the last cluster, or at the start of the empty line a line feed opened.
-    const std::size_t last_line = layout.block.lines.size() - 1;
-    if (cl.empty() || cl.back().line_feed) return {0, float(last_line) * h, h};
-    return {layout.cluster_x.back() + cl.back().advance, float(layout.cluster_line.back()) * h, h};
+    if (cl.empty() || cl.back().line_feed || layout.cluster_line.back() + 1 < lines.size())
+        return {0, lines.back().top, lines.back().height};
+    const TextLine& l = lines[layout.cluster_line.back()];
+    return {layout.cluster_x.back() + cl.back().advance, l.top, l.height};
 }
 
 std::size_t hit_test_layout(const LineLayout& layout, PointF point) {
     const auto& lines = layout.block.lines;
-    const float h = layout.line_height;
-    const float row = h > 0 && std::isfinite(point.y) ? std::floor(point.y / h) : 0;
-    const std::size_t line = row <= 0 ? 0 : std::min(lines.size() - 1, sat_cast<std::size_t>(row));
+    // The line under the point; above the first or below the last, that line.
+    std::size_t line = 0;
+    while (line + 1 < lines.size() && !(point.y < lines[line].top + lines[line].height)) ++line;
     const TextLine& l = lines[line];
     std::size_t last = l.end;
-    // The caret cannot stand after a line's own line feed (that index is the next line's start).
-    const bool lf_ends = std::any_of(layout.clusters.begin(), layout.clusters.end(), [&](const LayoutCluster& c) {
-        return c.line_feed && c.begin + 1 == l.end;
-    });
-    if (lf_ends && last > l.begin) --last;
     float line_end_x = 0;
-    for (std::size_t k = 0; k < layout.clusters.size(); ++k)
-        if (layout.cluster_line[k] == line) line_end_x = layout.cluster_x[k] + layout.clusters[k].advance;
+    bool lf_ends = false;
+    for (std::size_t k = 0; k < layout.clusters.size(); ++k) {
+        if (layout.cluster_line[k] != line) continue;
+        line_end_x = layout.cluster_x[k] + layout.clusters[k].advance;
+        lf_ends = layout.clusters[k].line_feed;
+    }
+    // The caret cannot stand after a line's own line feed (that index is the next line's start).
+    if (lf_ends && last > l.begin) --last;
     std::size_t best = l.begin;
     float best_d = INFINITY;
     for (std::size_t i = l.begin; i <= last; ++i) {

@@ -38,7 +38,6 @@ struct LineLayout {
     std::vector<std::size_t> cluster_line;  // the line of each cluster
     std::vector<float> cluster_x;           // the left edge of each cluster on its line
     std::size_t code_points = 0;
-    float line_height = 0;
 };
 
 // Breaks the clusters into lines of `line_height` (baseline `baseline` below each line's top). With a
@@ -46,6 +45,9 @@ struct LineLayout {
 // that overflows when it has none; a single cluster wider than the wrap keeps its own line.
 LineLayout layout_lines(std::vector<LayoutCluster> clusters, std::size_t code_points, float line_height,
                         float baseline, std::optional<float> wrap);
+// The same record for lines broken elsewhere (by DirectWrite): each cluster goes to the line whose code
+// points hold its first one, left-aligned in logical order.
+LineLayout place_on_lines(std::vector<LayoutCluster> clusters, std::size_t code_points, TextBlock block);
 CaretPosition caret_in_layout(const LineLayout& layout, std::size_t index);
 std::size_t hit_test_layout(const LineLayout& layout, PointF point);
 

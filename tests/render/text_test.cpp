@@ -62,13 +62,13 @@ TEST(TextEstimate, SizesAndWrapping) {
     };
     const Case cases[] = {
         {"abc", 10, {}, {37, 14}},
-        {"\u4e2d\u6587", 20, {}, {56, 28}},           // two Chinese characters: 2 x 20 x 0.9 + 20
-        {"\U0001F600", 10, {}, {28, 14}},             // four UTF-8 bytes count as two characters
-        {"", 10, {}, {10, 14}},                        // the size alone
-        {"", 0, {}, {1, 0}},                           // never narrower than 1
+        {"\u4e2d\u6587", 20, {}, {56, 28}},             // two Chinese characters: 2 x 20 x 0.9 + 20
+        {"\U0001F600", 10, {}, {28, 14}},               // four UTF-8 bytes count as two characters
+        {"", 10, {}, {10, 14}},                         // the size alone
+        {"", 0, {}, {1, 0}},                            // never narrower than 1
         {std::string(29, 'x'), 10, 100.0f, {100, 42}},  // 271 wide: three lines of the wrap width
-        {"abc", 10, 100.0f, {37, 14}},                 // the wrap is wider than the text
-        {"abcdef", 10, 0.0f, {64, 14}},                // a wrap of 0 or less does not wrap
+        {"abc", 10, 100.0f, {37, 14}},                  // the wrap is wider than the text
+        {"abcdef", 10, 0.0f, {64, 14}},                 // a wrap of 0 or less does not wrap
         {"abcdef", 10, -5.0f, {64, 14}},
     };
     for (const Case& c : cases)
@@ -134,9 +134,9 @@ TEST(TextFonts, FamilyListIsTrimmedFilteredUniqueAndSorted) {
     };
     const Case cases[] = {
         {{"Segoe UI", "  Arial ", "@Microsoft YaHei", "   ", "", "Arial", "arial"},
-         {"Arial", "Segoe UI", "arial"}},                             // by bytes: upper case first
-        {{"\u5b8b\u4f53", "Zed"}, {"Zed", "\u5b8b\u4f53"}},           // UTF-8 sorts after ASCII
-        {{"@only vertical", " "}, {"Microsoft YaHei UI"}},            // nothing left
+         {"Arial", "Segoe UI", "arial"}},                    // by bytes: upper case first
+        {{"\u5b8b\u4f53", "Zed"}, {"Zed", "\u5b8b\u4f53"}},  // UTF-8 sorts after ASCII
+        {{"@only vertical", " "}, {"Microsoft YaHei UI"}},   // nothing left
         {{}, {"Microsoft YaHei UI"}},
     };
     for (const Case& c : cases) EXPECT_EQ(build_font_family_list(c.names), c.want);
@@ -165,14 +165,14 @@ TEST(TextLayout, LinesAndSizes) {
     const Case cases[] = {
         {"abc", {}, {30, 20}, {{0, 3}}},
         {"", {}, {1, 20}, {{0, 0}}},
-        {"abc def", 45.0f, {30, 40}, {{0, 4}, {4, 7}}},        // the space stays on the first line
-        {"abc   def", 35.0f, {30, 40}, {{0, 6}, {6, 9}}},      // spaces hang past the wrap, unmeasured
+        {"abc def", 45.0f, {30, 40}, {{0, 4}, {4, 7}}},           // the space stays on the first line
+        {"abc   def", 35.0f, {30, 40}, {{0, 6}, {6, 9}}},         // spaces hang past the wrap, unmeasured
         {"abcdefgh", 35.0f, {30, 60}, {{0, 3}, {3, 6}, {6, 8}}},  // a word wider than the wrap is cut
-        {"ab\ncd\n", {}, {20, 60}, {{0, 3}, {3, 6}, {6, 6}}},  // a final line feed opens an empty line
+        {"ab\ncd\n", {}, {20, 60}, {{0, 3}, {3, 6}, {6, 6}}},     // a final line feed opens an empty line
         {"\u4e2d\u6587\u5b57\u7b26", 25.0f, {20, 40}, {{0, 2}, {2, 4}}},  // ideographs break anywhere
         // ... but closing punctuation never starts a line: it takes the ideograph before it along.
         {"\u4e2d\u6587\u3002\u5b57", 25.0f, {20, 60}, {{0, 1}, {1, 3}, {3, 4}}},
-        {"ab", 0.0f, {10, 40}, {{0, 1}, {1, 2}}},               // wrap below 1 counts as 1
+        {"ab", 0.0f, {10, 40}, {{0, 1}, {1, 2}}},  // wrap below 1 counts as 1
         {"ab cd", 1000.0f, {50, 20}, {{0, 5}}},
     };
     for (const Case& c : cases) {
@@ -218,7 +218,7 @@ TEST(TextLayout, CaretsAndHitTests) {
         std::size_t want;
     };
     const Hit hits[] = {
-        {"abcd", {}, {14, 5}, 1},      {"abcd", {}, {16, 5}, 2},   // the nearer edge of the glyph
+        {"abcd", {}, {14, 5}, 1},      {"abcd", {}, {16, 5}, 2},  // the nearer edge of the glyph
         {"abcd", {}, {-30, -30}, 0},   {"abcd", {}, {500, 500}, 4},
         {"ab cd", 35.0f, {100, 5}, 3},  // past the end of a wrapped line: its end, shown on the next line
         {"ab\ncd", {}, {100, 5}, 2},    // never after the line's own line feed
@@ -368,6 +368,11 @@ TEST_F(FreeTypeText, MeasuresWrapsAndPlacesCarets) {
         }
         EXPECT_EQ(ft.hit_test(text, style, 80.0f, {p.x, p.top + p.height / 2}), i) << i;
         prev = p;
+    }
+    // A caret stands where the laid-out text before it ends.
+    for (const char* prefix : {"H", "Hello", "Hello \u4e16"}) {
+        const std::size_t k = decode_code_points(prefix).size();
+        EXPECT_NEAR(ft.caret_position(text, style, {}, k).x, ft.measure(prefix, style).width, 0.5f) << prefix;
     }
     const TextBlock block = ft.layout_block(text, style, 80.0f);
     EXPECT_GE(block.lines.size(), 3u);

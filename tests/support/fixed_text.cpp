@@ -22,7 +22,8 @@ LineLayout FixedTextEngine::layout(std::string_view text, std::optional<float> w
     return layout_lines(std::move(clusters), cps.size(), line_height_, 0.8f * line_height_, wrap);
 }
 
-TextSize FixedTextEngine::measure_wrapped(std::string_view text, const TextStyle&, std::optional<float> wrap) {
+TextSize FixedTextEngine::measure_wrapped(std::string_view text, const TextStyle&,
+                                          std::optional<float> wrap) {
     return layout(text, wrap).block.size;
 }
 
@@ -37,16 +38,17 @@ void FixedTextEngine::draw_wrapped(Canvas& canvas, float x, float y, std::string
         const float left = l.cluster_x[k], top = float(l.cluster_line[k]) * line_height_;
         cells.add_rect({left, top, left + glyph_width_, top + line_height_});
     }
-    if (!cells.empty()) fill_path(canvas, cells, Paint::solid(color), FillRule::NonZero,
-                                  snapped_text_transform(x, y, transform));
+    if (!cells.empty())
+        fill_path(canvas, cells, Paint::solid(color), FillRule::NonZero,
+                  snapped_text_transform(x, y, transform));
 }
 
 TextBlock FixedTextEngine::layout_block(std::string_view text, const TextStyle&, std::optional<float> wrap) {
     return layout(text, wrap).block;
 }
 
-CaretPosition FixedTextEngine::caret_position(std::string_view text, const TextStyle&, std::optional<float> wrap,
-                                              std::size_t index) {
+CaretPosition FixedTextEngine::caret_position(std::string_view text, const TextStyle&,
+                                              std::optional<float> wrap, std::size_t index) {
     return caret_in_layout(layout(text, wrap), index);
 }
 

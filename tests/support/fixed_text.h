@@ -17,10 +17,11 @@ class FixedTextEngine final : public TextEngine {
     explicit FixedTextEngine(float glyph_width = 10, float line_height = 20,
                              std::vector<std::string> families = {"Fixed Sans"});
 
-    TextSize measure_wrapped(std::string_view text, const TextStyle& style, std::optional<float> wrap) override;
+    TextSize measure_wrapped(std::string_view text, const TextStyle& style,
+                             std::optional<float> wrap) override;
     // Each glyph other than white space fills its cell (glyph_width x line_height) in the colour.
-    void draw_wrapped(Canvas& canvas, float x, float y, std::string_view text, const TextStyle& style, Rgba color,
-                      const Affine& transform, std::optional<float> wrap) override;
+    void draw_wrapped(Canvas& canvas, float x, float y, std::string_view text, const TextStyle& style,
+                      Rgba color, const Affine& transform, std::optional<float> wrap) override;
     TextBlock layout_block(std::string_view text, const TextStyle& style, std::optional<float> wrap) override;
     CaretPosition caret_position(std::string_view text, const TextStyle& style, std::optional<float> wrap,
                                  std::size_t index) override;
@@ -46,7 +47,9 @@ class FixedTextEngine final : public TextEngine {
 
 class ScopedTextEngine {
   public:
-    explicit ScopedTextEngine(TextEngine& engine) : previous_(&text_engine()) { install_text_engine(&engine); }
+    explicit ScopedTextEngine(TextEngine& engine) : previous_(&text_engine()) {
+        install_text_engine(&engine);
+    }
     ~ScopedTextEngine() { install_text_engine(previous_); }
     ScopedTextEngine(const ScopedTextEngine&) = delete;
     ScopedTextEngine& operator=(const ScopedTextEngine&) = delete;

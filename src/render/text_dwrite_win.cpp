@@ -1,0 +1,565 @@
+// text_dwrite_win.cpp: the DirectWrite text engine: the shared factory, family resolution, text formats
+// and layouts, the program's own IDWriteTextRenderer that turns glyph runs into outlines (through its own
+// IDWriteGeometrySink) filled by the drawing module, and a per-character IDWriteFontFallback, since the
+// system fallback maps nothing under Wine and the program must never draw nothing for want of a font.
+#include "render/text_dwrite_win.h"
+
+#include <d2d1.h>
+#include <dwrite_2.h>
+#include <windows.h>
+#include <wrl/client.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "common/utf.h"
+#include "render/draw.h"
+#include "render/text_layout.h"
+
+namespace velmora {
+
+namespace {
+
+using Microsoft::WRL::ComPtr;
+static_assert(sizeof(WCHAR) == sizeof(char16_t));
+
+const WCHAR* wide(const std::u16string& s) { return reinterpret_cast<const WCHAR*>(s.c_str()); }
+std::u16string_view u16(const WCHAR* s, std::size_t n) { return {reinterpret_cast<const char16_t*>(s), n}; }
+
+// Layout boxes without a wrap are this wide and every box this high: far beyond any text drawn.
+constexpr float kUnbounded = 100000;
+
+// Control and format characters are drawn by no font: they stay in whatever run surrounds them.
+bool is_invisible(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0x200B && c <= 0x200F) || c == 0x2028 ||
+           c == 0x2029 || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFE00 && c <= 0xFE0F);
+}
+
+// The localized name of a family: "zh-CN", else "en-US", else the first name.
+std::string family_name(IDWriteFontFamily* family) {
+    ComPtr<IDWriteLocalizedStrings> names;
+    if (FAILED(family->GetFamilyNames(&names))) return {};
+    UINT32 index = 0;
+    BOOL exists = FALSE;
+    if (FAILED(names->FindLocaleName(L"zh-CN", &index, &exists)) || !exists) {
+        if (FAILED(names->FindLocaleName(L"en-US", &index, &exists)) || !exists) index = 0;
+    }
+    UINT32 length = 0;
+    if (FAILED(names->GetStringLength(index, &length))) return {};
+    std::vector<WCHAR> buf(std::size_t(length) + 1);
+    if (FAILED(names->GetString(index, buf.data(), length + 1))) return {};
+    return utf16_to_utf8(u16(buf.data(), length));
+}
+
+// ---- Outlines ---------------------------------------------------------------------------------------
+
+// What a layout's glyphs become: paths in layout space, one per fill rule in the order they came.
+struct Outlines {
+    struct Shape {
+        Path path;
+        FillRule rule;
+    };
+    std::vector<Shape> shapes;
+    Path& current(FillRule rule) {
+        if (shapes.empty() || shapes.back().rule != rule) shapes.push_back({Path{}, rule});
+        return shapes.back().path;
+    }
+};
+
+// Receives one glyph run's outline. It lives inside the renderer and shares its reference count.
+class OutlineSink final : public ID2D1SimplifiedGeometrySink {
+  public:
+    OutlineSink(IUnknown& owner, Outlines& out) : owner_(owner), out_(out) {}
+    void place(float x, float y) { origin_ = {x, y}; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        if (iid == __uuidof(IUnknown) || iid == __uuidof(ID2D1SimplifiedGeometrySink)) {
+            *object = static_cast<ID2D1SimplifiedGeometrySink*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return owner_.AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return owner_.Release(); }
+
+    void STDMETHODCALLTYPE SetFillMode(D2D1_FILL_MODE mode) override {
+        rule_ = mode == D2D1_FILL_MODE_ALTERNATE ? FillRule::EvenOdd : FillRule::NonZero;
+    }
+    void STDMETHODCALLTYPE SetSegmentFlags(D2D1_PATH_SEGMENT) override {}
+    void STDMETHODCALLTYPE BeginFigure(D2D1_POINT_2F p, D2D1_FIGURE_BEGIN) override {
+        out_.current(rule_).move_to(at(p));
+    }
+    void STDMETHODCALLTYPE AddLines(const D2D1_POINT_2F* points, UINT count) override {
+        Path& path = out_.current(rule_);
+        for (UINT i = 0; i < count; ++i) path.line_to(at(points[i]));
+    }
+    void STDMETHODCALLTYPE AddBeziers(const D2D1_BEZIER_SEGMENT* beziers, UINT count) override {
+        Path& path = out_.current(rule_);
+        for (UINT i = 0; i < count; ++i)
+            path.cubic_to(at(beziers[i].point1), at(beziers[i].point2), at(beziers[i].point3));
+    }
+    // A filled figure is closed whether or not the outline says so.
+    void STDMETHODCALLTYPE EndFigure(D2D1_FIGURE_END) override { out_.current(rule_).close(); }
+    HRESULT STDMETHODCALLTYPE Close() override { return S_OK; }
+
+  private:
+    PointF at(D2D1_POINT_2F p) const { return {origin_.x + p.x, origin_.y + p.y}; }
+
+    IUnknown& owner_;
+    Outlines& out_;
+    PointF origin_{};
+    FillRule rule_ = FillRule::NonZero;
+};
+
+// The program's text renderer: DirectWrite hands it the laid-out glyph runs and it collects their
+// outlines. It reports an identity transform and one pixel per DIP, so runs arrive in layout pixels
+// with baselines snapped to whole pixels; the caller maps the outlines to the canvas afterwards.
+class OutlineRenderer final : public IDWriteTextRenderer {
+  public:
+    static OutlineRenderer* create() { return new (std::nothrow) OutlineRenderer(); }
+    Outlines& outlines() { return outlines_; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        if (iid == __uuidof(IUnknown) || iid == __uuidof(IDWritePixelSnapping) ||
+            iid == __uuidof(IDWriteTextRenderer)) {
+            *object = static_cast<IDWriteTextRenderer*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    HRESULT STDMETHODCALLTYPE IsPixelSnappingDisabled(void*, WINBOOL* disabled) override {
+        *disabled = FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetCurrentTransform(void*, DWRITE_MATRIX* m) override {
+        *m = DWRITE_MATRIX{1, 0, 0, 1, 0, 0};
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetPixelsPerDip(void*, FLOAT* ppd) override {
+        *ppd = 1;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE DrawGlyphRun(void*, FLOAT x, FLOAT y, DWRITE_MEASURING_MODE,
+                                           const DWRITE_GLYPH_RUN* run, const DWRITE_GLYPH_RUN_DESCRIPTION*,
+                                           IUnknown*) override {
+        if (!run || !run->fontFace || run->glyphCount == 0) return S_OK;
+        sink_.place(x, y);
+        return run->fontFace->GetGlyphRunOutline(run->fontEmSize, run->glyphIndices, run->glyphAdvances,
+                                                 run->glyphOffsets, run->glyphCount, run->isSideways,
+                                                 run->bidiLevel % 2 == 1, &sink_);
+    }
+    HRESULT STDMETHODCALLTYPE DrawUnderline(void*, FLOAT, FLOAT, const DWRITE_UNDERLINE*,
+                                            IUnknown*) override {
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DrawStrikethrough(void*, FLOAT, FLOAT, const DWRITE_STRIKETHROUGH*,
+                                                IUnknown*) override {
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DrawInlineObject(void*, FLOAT, FLOAT, IDWriteInlineObject*, WINBOOL, WINBOOL,
+                                               IUnknown*) override {
+        return S_OK;
+    }
+
+  private:
+    OutlineRenderer() : sink_(*this, outlines_) {}
+    ~OutlineRenderer() = default;
+
+    std::atomic<ULONG> refs_{1};
+    Outlines outlines_;
+    OutlineSink sink_;
+};
+
+// ---- Fonts ------------------------------------------------------------------------------------------
+
+// Finds fonts in the system collection by family, and the font for a character no requested font has.
+// Shared by every thread that lays out text; the caches are behind one mutex.
+class FontFinder {
+  public:
+    explicit FontFinder(ComPtr<IDWriteFontCollection> collection) : collection_(std::move(collection)) {}
+    IDWriteFontCollection* collection() const { return collection_.Get(); }
+
+    bool installed(IDWriteFontCollection* collection, const std::u16string& family) const {
+        UINT32 index = 0;
+        BOOL exists = FALSE;
+        return collection && SUCCEEDED(collection->FindFamilyName(wide(family), &index, &exists)) && exists;
+    }
+
+    // The family DirectWrite should be asked for in place of `family` (see the header).
+    std::u16string resolve(std::string_view family) {
+        std::lock_guard lock(mutex_);
+        const std::string key(family);
+        if (auto it = resolved_.find(key); it != resolved_.end()) return it->second;
+        std::u16string found = utf8_to_utf16(family);
+        if (collection_ && !installed(collection_.Get(), found)) {
+            bool any = false;
+            for (std::string_view candidate : fallback_families(fallback_language(family))) {
+                const std::u16string c = utf8_to_utf16(candidate);
+                if (installed(collection_.Get(), c)) {
+                    found = c, any = true;
+                    break;
+                }
+            }
+            for (UINT32 i = 0; !any && i < collection_->GetFontFamilyCount(); ++i) {
+                ComPtr<IDWriteFontFamily> fam;
+                if (FAILED(collection_->GetFontFamily(i, &fam))) continue;
+                const std::string name = family_name(fam.Get());
+                if (!name.empty()) found = utf8_to_utf16(name), any = true;
+            }
+        }
+        resolved_.emplace(key, found);
+        return found;
+    }
+
+    // A font of `family` in `collection` closest to the weight, style and stretch; null when absent.
+    ComPtr<IDWriteFont> font(IDWriteFontCollection* collection, const std::u16string& family,
+                             DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STYLE style,
+                             DWRITE_FONT_STRETCH stretch) {
+        UINT32 index = 0;
+        BOOL exists = FALSE;
+        ComPtr<IDWriteFontFamily> fam;
+        ComPtr<IDWriteFont> f;
+        if (!collection || FAILED(collection->FindFamilyName(wide(family), &index, &exists)) || !exists ||
+            FAILED(collection->GetFontFamily(index, &fam)) ||
+            FAILED(fam->GetFirstMatchingFont(weight, stretch, style, &f)))
+            return nullptr;
+        return f;
+    }
+
+    // Any family of the system collection that has the character, once per character and style.
+    ComPtr<IDWriteFont> any_font_with(char32_t c, DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STYLE style,
+                                      DWRITE_FONT_STRETCH stretch) {
+        const auto key = std::make_tuple(c, int(weight), int(style), int(stretch));
+        {
+            std::lock_guard lock(mutex_);
+            if (auto it = by_char_.find(key); it != by_char_.end()) return it->second;
+        }
+        ComPtr<IDWriteFont> found;
+        for (UINT32 i = 0; collection_ && !found && i < collection_->GetFontFamilyCount(); ++i) {
+            ComPtr<IDWriteFontFamily> fam;
+            ComPtr<IDWriteFont> f;
+            BOOL has = FALSE;
+            if (SUCCEEDED(collection_->GetFontFamily(i, &fam)) &&
+                SUCCEEDED(fam->GetFirstMatchingFont(weight, stretch, style, &f)) &&
+                SUCCEEDED(f->HasCharacter(c, &has)) && has)
+                found = f;
+        }
+        std::lock_guard lock(mutex_);
+        by_char_.emplace(key, found);
+        return found;
+    }
+
+  private:
+    ComPtr<IDWriteFontCollection> collection_;
+    std::mutex mutex_;
+    std::map<std::string, std::u16string> resolved_;
+    std::map<std::tuple<char32_t, int, int, int>, ComPtr<IDWriteFont>> by_char_;
+};
+
+bool has_char(IDWriteFont* font, char32_t c) {
+    BOOL has = FALSE;
+    return font && SUCCEEDED(font->HasCharacter(c, &has)) && has;
+}
+
+// Maps each stretch of text to a font that has its characters: the requested family while it has them,
+// else the language's fallback families, else any installed family; with no font at all for a
+// character, the requested (or first fallback) font, which shows it as a missing glyph.
+class CharacterFallback final : public IDWriteFontFallback {
+  public:
+    explicit CharacterFallback(FontFinder& finder) : finder_(finder) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        if (iid == __uuidof(IUnknown) || iid == __uuidof(IDWriteFontFallback)) {
+            *object = static_cast<IDWriteFontFallback*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    // Owned by the engine for the life of the process; layouts only borrow it.
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+    HRESULT STDMETHODCALLTYPE MapCharacters(IDWriteTextAnalysisSource* source, UINT32 position, UINT32 length,
+                                            IDWriteFontCollection* base_collection, const WCHAR* base_family,
+                                            DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STYLE style,
+                                            DWRITE_FONT_STRETCH stretch, UINT32* mapped_length,
+                                            IDWriteFont** mapped_font, FLOAT* scale) override {
+        if (!source || !mapped_length || !mapped_font || !scale) return E_INVALIDARG;
+        *mapped_length = length;
+        *mapped_font = nullptr;
+        *scale = 1;
+        if (length == 0) return S_OK;
+        // The text may come in pieces.
+        std::u16string text;
+        for (UINT32 at = position; text.size() < length;) {
+            const WCHAR* piece = nullptr;
+            UINT32 n = 0;
+            if (FAILED(source->GetTextAtPosition(at, &piece, &n)) || !piece || n == 0) break;
+            n = std::min<UINT32>(n, length - UINT32(text.size()));
+            text.append(u16(piece, n));
+            at += n;
+        }
+        IDWriteFontCollection* collection = base_collection ? base_collection : finder_.collection();
+        const std::u16string family =
+            base_family ? std::u16string(u16(base_family, wcslen(base_family))) : u"";
+        const ComPtr<IDWriteFont> base = finder_.font(collection, family, weight, style, stretch);
+        const UiLanguage lang = fallback_language(utf16_to_utf8(family));
+
+        std::vector<ComPtr<IDWriteFont>> chain;  // the fallback families, found on first need
+        bool chain_built = false;
+        const auto font_for = [&](char32_t c) -> ComPtr<IDWriteFont> {
+            if (has_char(base.Get(), c)) return base;
+            if (!chain_built) {
+                for (std::string_view f : fallback_families(lang))
+                    if (auto font =
+                            finder_.font(finder_.collection(), utf8_to_utf16(f), weight, style, stretch))
+                        chain.push_back(font);
+                chain_built = true;
+            }
+            for (const auto& f : chain)
+                if (has_char(f.Get(), c)) return f;
+            return finder_.any_font_with(c, weight, style, stretch);
+        };
+
+        const std::u32string cps = decode_code_points(utf16_to_utf8(text));
+        ComPtr<IDWriteFont> chosen;
+        std::size_t units = 0;
+        for (char32_t c : cps) {
+            const std::size_t w = c >= 0x10000 ? 2 : 1;
+            if (!is_invisible(c)) {
+                if (!chosen) {
+                    chosen = font_for(c);
+                    if (!chosen) chosen = base;  // no font has it: shown as a missing glyph
+                } else if (!has_char(chosen.Get(), c) || (chosen != base && has_char(base.Get(), c))) {
+                    break;  // the next stretch needs another font, or can go back to the requested one
+                }
+            }
+            units += w;
+        }
+        if (!chosen) chosen = base;
+        if (!chosen) {
+            if (!chain_built) font_for(U' ');
+            if (!chain.empty()) chosen = chain.front();
+        }
+        if (!chosen) chosen = finder_.any_font_with(U'A', weight, style, stretch);
+        *mapped_length = UINT32(std::clamp<std::size_t>(units, 1, length));
+        *mapped_font = chosen.Detach();
+        return S_OK;
+    }
+
+  private:
+    FontFinder& finder_;
+};
+
+// ---- The engine -------------------------------------------------------------------------------------
+
+class DirectWriteTextEngine final : public TextEngine {
+  public:
+    DirectWriteTextEngine() : factory_(dwrite_factory()), finder_(system_collection()), fallback_(finder_) {}
+
+    TextSize measure_wrapped(std::string_view text, const TextStyle& style,
+                             std::optional<float> wrap) override {
+        DWRITE_TEXT_METRICS m{};
+        const auto layout = create_text_layout(text, style, wrap);
+        if (!layout || FAILED(layout->GetMetrics(&m))) return estimate_text_wrapped(text, style.size, wrap);
+        return {std::max(m.width, 1.0f), std::max(m.height, 1.0f)};
+    }
+
+    void draw_wrapped(Canvas& canvas, float x, float y, std::string_view text, const TextStyle& style,
+                      Rgba color, const Affine& transform, std::optional<float> wrap) override {
+        const auto layout = create_text_layout(text, style, wrap);
+        if (!layout) return;
+        OutlineRenderer* renderer = OutlineRenderer::create();
+        if (!renderer) return;
+        if (SUCCEEDED(layout->Draw(nullptr, renderer, 0, 0))) {
+            const Affine to_canvas = snapped_text_transform(x, y, transform);
+            Painter painter(canvas);
+            painter.set_transform(to_canvas);
+            for (const auto& shape : renderer->outlines().shapes)
+                painter.fill(shape.path, Paint::solid(color), shape.rule);
+        }
+        renderer->Release();
+    }
+
+    TextBlock layout_block(std::string_view text, const TextStyle& style,
+                           std::optional<float> wrap) override {
+        const std::u16string u = utf8_to_utf16(text);
+        const auto layout = create_text_layout(text, style, wrap);
+        auto block = layout ? lines_of(layout.Get(), u) : std::nullopt;
+        return block ? *block : estimating_text_engine().layout_block(text, style, wrap);
+    }
+
+    CaretPosition caret_position(std::string_view text, const TextStyle& style, std::optional<float> wrap,
+                                 std::size_t index) override {
+        const std::u16string u = utf8_to_utf16(text);
+        const auto layout = create_text_layout(text, style, wrap);
+        if (!layout) return estimating_text_engine().caret_position(text, style, wrap, index);
+        FLOAT x = 0, y = 0;
+        DWRITE_HIT_TEST_METRICS m{};
+        if (SUCCEEDED(layout->HitTestTextPosition(UINT32(utf16_offset_of(u, index)), FALSE, &x, &y, &m)))
+            return {x, y, m.height};
+        if (const auto clusters = clusters_of(layout.Get(), u)) return caret_in_layout(*clusters, index);
+        return estimating_text_engine().caret_position(text, style, wrap, index);
+    }
+
+    std::size_t hit_test(std::string_view text, const TextStyle& style, std::optional<float> wrap,
+                         PointF point) override {
+        const std::u16string u = utf8_to_utf16(text);
+        const auto layout = create_text_layout(text, style, wrap);
+        if (!layout) return estimating_text_engine().hit_test(text, style, wrap, point);
+        BOOL trailing = FALSE, inside = FALSE;
+        DWRITE_HIT_TEST_METRICS m{};
+        if (SUCCEEDED(layout->HitTestPoint(point.x, point.y, &trailing, &inside, &m)))
+            return code_point_index_of(u, std::size_t(m.textPosition) + (trailing ? m.length : 0));
+        if (const auto clusters = clusters_of(layout.Get(), u)) return hit_test_layout(*clusters, point);
+        return estimating_text_engine().hit_test(text, style, wrap, point);
+    }
+
+    std::span<const std::string> font_families() override {
+        std::call_once(families_once_, [this] {
+            std::vector<std::string> names;
+            IDWriteFontCollection* c = finder_.collection();
+            for (UINT32 i = 0; c && i < c->GetFontFamilyCount(); ++i) {
+                ComPtr<IDWriteFontFamily> family;
+                if (FAILED(c->GetFontFamily(i, &family))) continue;
+                names.push_back(family_name(family.Get()));
+            }
+            families_ = build_font_family_list(names);
+        });
+        return families_;
+    }
+
+    std::string resolved_family(const TextStyle& style) {
+        return finder_.collection() ? utf16_to_utf8(finder_.resolve(style.family)) : std::string();
+    }
+
+  private:
+    // The layout's lines in code points, with its measured size; none when DirectWrite refuses.
+    static std::optional<TextBlock> lines_of(IDWriteTextLayout* layout, const std::u16string& u) {
+        DWRITE_TEXT_METRICS m{};
+        UINT32 count = 0;
+        if (FAILED(layout->GetMetrics(&m))) return std::nullopt;
+        layout->GetLineMetrics(nullptr, 0, &count);  // fails, giving the count
+        std::vector<DWRITE_LINE_METRICS> lines(count);
+        if (count == 0 || FAILED(layout->GetLineMetrics(lines.data(), count, &count))) return std::nullopt;
+        TextBlock block{{std::max(m.width, 1.0f), std::max(m.height, 1.0f)}, {}};
+        std::size_t offset = 0;
+        float top = 0;
+        for (const DWRITE_LINE_METRICS& l : lines) {
+            const std::size_t begin = code_point_index_of(u, offset);
+            offset += l.length;
+            block.lines.push_back({begin, code_point_index_of(u, offset), top, l.height, l.baseline});
+            top += l.height;
+        }
+        return block;
+    }
+
+    // Carets from the layout's clusters and lines, for when its hit tests are not implemented (Wine 8
+    // answers E_NOTIMPL to all three): clusters in logical order, left to right on their lines.
+    static std::optional<LineLayout> clusters_of(IDWriteTextLayout* layout, const std::u16string& u) {
+        auto block = lines_of(layout, u);
+        UINT32 count = 0;
+        if (!block) return std::nullopt;
+        layout->GetClusterMetrics(nullptr, 0, &count);  // fails, giving the count
+        std::vector<DWRITE_CLUSTER_METRICS> metrics(count);
+        if (count > 0 && FAILED(layout->GetClusterMetrics(metrics.data(), count, &count)))
+            return std::nullopt;
+        std::vector<LayoutCluster> clusters;
+        std::size_t offset = 0;
+        for (const DWRITE_CLUSTER_METRICS& c : metrics) {
+            const std::size_t begin = code_point_index_of(u, offset);
+            offset += c.length;
+            const std::size_t end = code_point_index_of(u, offset);
+            clusters.push_back({begin, std::max<std::size_t>(end - begin, 1), c.width, c.isWhitespace != 0,
+                                c.isNewline != 0, false});
+        }
+        return place_on_lines(std::move(clusters), code_point_index_of(u, u.size()), std::move(*block));
+    }
+
+    ComPtr<IDWriteFontCollection> system_collection() const {
+        ComPtr<IDWriteFontCollection> c;
+        if (!factory_ || FAILED(factory_->GetSystemFontCollection(&c, FALSE))) return nullptr;
+        return c;
+    }
+
+    ComPtr<IDWriteTextFormat> create_text_format(const TextStyle& style) {
+        if (!factory_) return nullptr;
+        ComPtr<IDWriteTextFormat> format;
+        const std::u16string family = finder_.resolve(style.family);
+        if (FAILED(factory_->CreateTextFormat(
+                wide(family), nullptr, style.bold ? DWRITE_FONT_WEIGHT_BOLD : DWRITE_FONT_WEIGHT_NORMAL,
+                style.italic ? DWRITE_FONT_STYLE_ITALIC : DWRITE_FONT_STYLE_NORMAL,
+                DWRITE_FONT_STRETCH_NORMAL, style.size, L"zh-CN", &format)))
+            return nullptr;
+        return format;
+    }
+
+    ComPtr<IDWriteTextLayout> create_text_layout(std::string_view text, const TextStyle& style,
+                                                 std::optional<float> wrap) {
+        const std::u16string u = utf8_to_utf16(text);
+        if (u.size() > std::numeric_limits<UINT32>::max()) return nullptr;
+        const auto format = create_text_format(style);
+        if (!format) return nullptr;
+        const float width = wrap ? std::max(*wrap, 1.0f) : kUnbounded;
+        ComPtr<IDWriteTextLayout> layout;
+        if (FAILED(factory_->CreateTextLayout(wide(u), UINT32(u.size()), format.Get(),
+                                              std::isfinite(width) ? width : kUnbounded, kUnbounded,
+                                              &layout)))
+            return nullptr;
+        ComPtr<IDWriteTextLayout2> layout2;
+        if (SUCCEEDED(layout.As(&layout2))) layout2->SetFontFallback(&fallback_);
+        return layout;
+    }
+
+    IDWriteFactory* factory_;
+    FontFinder finder_;
+    CharacterFallback fallback_;
+    std::once_flag families_once_;
+    std::vector<std::string> families_;
+};
+
+DirectWriteTextEngine& instance() {
+    static DirectWriteTextEngine engine;
+    return engine;
+}
+
+}  // namespace
+
+IDWriteFactory* dwrite_factory() {
+    static IDWriteFactory* const factory = [] {
+        IUnknown* made = nullptr;
+        if (FAILED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory), &made)))
+            return static_cast<IDWriteFactory*>(nullptr);
+        return static_cast<IDWriteFactory*>(made);
+    }();
+    return factory;
+}
+
+TextEngine& directwrite_text_engine() { return instance(); }
+
+std::string directwrite_resolved_family(const TextStyle& style) { return instance().resolved_family(style); }
+
+}  // namespace velmora
