@@ -85,7 +85,8 @@ bool png_read_header(PngDecode& d) {
     png_set_user_limits(d.png, kMaxImageSide, kMaxImageSide);
     png_set_chunk_malloc_max(d.png, kPngChunkLimit);
     png_set_keep_unknown_chunks(d.png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
-    png_set_keep_unknown_chunks(d.png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, int(sizeof kSkippedChunks / 5));
+    png_set_keep_unknown_chunks(d.png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks,
+                                int(sizeof kSkippedChunks / 5));
     png_read_info(d.png, d.info);
     d.width = png_get_image_width(d.png, d.info);
     d.height = png_get_image_height(d.png, d.info);
@@ -161,7 +162,8 @@ bool jpeg_read_header_step(JpegDecode& d, std::span<const std::uint8_t> bytes) {
 
 // The canvas word in memory is B, G, R, A on little-endian machines and A, R, G, B on big-endian ones;
 // libjpeg-turbo writes either directly, alpha 255 (JPEG has no transparency).
-constexpr J_COLOR_SPACE kCanvasJpegSpace = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+constexpr J_COLOR_SPACE kCanvasJpegSpace =
+    std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 
 bool jpeg_start_step(JpegDecode& d) {
     if (setjmp(d.jump)) return false;
@@ -194,7 +196,8 @@ Result<Canvas> decode_png_rgba(std::span<const std::uint8_t> bytes) {
     d.info = png_create_info_struct(d.png);
     if (!d.info) return fail("PNG: cannot create the decoder");
     if (!png_read_header(d)) return fail(std::string("PNG: ") + d.error);
-    if (!side_in_range(d.width) || !side_in_range(d.height)) return fail(size_error("PNG", d.width, d.height));
+    if (!side_in_range(d.width) || !side_in_range(d.height))
+        return fail(size_error("PNG", d.width, d.height));
     auto canvas = new_image_canvas(d.width, d.height);
     if (!canvas) return fail("PNG: out of memory");
     std::vector<png_bytep> rows(d.height);
@@ -217,14 +220,16 @@ Result<Canvas> decode_jpeg_rgba(std::span<const std::uint8_t> bytes) {
         return fail(size_error("JPEG", c.image_width, c.image_height));
     if (c.data_precision != 8) return fail("JPEG: only 8-bit samples are supported");
     const bool grey = c.jpeg_color_space == JCS_GRAYSCALE && c.num_components == 1;
-    const bool colour = (c.jpeg_color_space == JCS_YCbCr || c.jpeg_color_space == JCS_RGB) && c.num_components == 3;
+    const bool colour =
+        (c.jpeg_color_space == JCS_YCbCr || c.jpeg_color_space == JCS_RGB) && c.num_components == 3;
     if (!grey && !colour) return fail("JPEG: only grey and RGB images are supported");
     auto canvas = new_image_canvas(c.image_width, c.image_height);
     if (!canvas) return fail("JPEG: out of memory");
     if (!jpeg_start_step(d)) return fail(std::string("JPEG: ") + d.error);
     if (c.output_width != c.image_width || c.output_height != c.image_height || c.output_components != 4)
         return fail("JPEG: unexpected output format");
-    if (!jpeg_read_rows_step(d, *canvas)) return fail(std::string("JPEG: ") + (d.error[0] ? d.error : "no data"));
+    if (!jpeg_read_rows_step(d, *canvas))
+        return fail(std::string("JPEG: ") + (d.error[0] ? d.error : "no data"));
     return std::move(*canvas);
 }
 
@@ -248,7 +253,8 @@ Result<Canvas> decode_webp_rgba(std::span<const std::uint8_t> bytes) {
     config.output.u.RGBA.size = std::size_t(canvas->stride()) * std::size_t(canvas->height());
     const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
     WebPFreeDecBuffer(&config.output);
-    if (status != VP8_STATUS_OK) return fail("WebP: decoding failed with status " + std::to_string(int(status)));
+    if (status != VP8_STATUS_OK)
+        return fail("WebP: decoding failed with status " + std::to_string(int(status)));
     premultiply_rows_in_place(*canvas);
     return std::move(*canvas);
 }
@@ -270,8 +276,8 @@ Result<Canvas> decode_image_bytes(std::span<const std::uint8_t> bytes, ImageForm
     if (jpeg) return jpeg;
     auto webp = decode_webp_rgba(bytes);
     if (webp) return webp;
-    return fail("not a readable PNG, JPEG or WebP image (" + png.error() + "; " + jpeg.error() + "; " + webp.error() +
-                ")");
+    return fail("not a readable PNG, JPEG or WebP image (" + png.error() + "; " + jpeg.error() + "; " +
+                webp.error() + ")");
 }
 
 ImageFormat image_format_for_path(const std::filesystem::path& path) {
@@ -309,7 +315,8 @@ ImageCache& image_cache() {
 
 constexpr std::size_t kCacheEntriesBeforeReset = 4;
 
-std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path, std::uintmax_t size) {
+std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path,
+                                                         std::uintmax_t size) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
@@ -365,6 +372,12 @@ std::size_t image_cache_size() {
     return cache.entries.size();
 }
 
+void clear_image_cache() {
+    ImageCache& cache = image_cache();
+    std::lock_guard lock(cache.mutex);
+    cache.entries.clear();
+}
+
 // ---- Conversions ------------------------------------------------------------------------------------
 
 std::optional<Canvas> new_image_canvas(std::uint32_t width, std::uint32_t height) {
@@ -378,8 +391,9 @@ namespace {
 
 // Fills whole pixels row by row from `bytes_per_pixel` source bytes each, as far as the source reaches.
 template <typename Convert>
-std::optional<Canvas> convert_pixels(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> src,
-                                     std::size_t bytes_per_pixel, Convert convert) {
+std::optional<Canvas> convert_pixels(std::uint32_t width, std::uint32_t height,
+                                     std::span<const std::uint8_t> src, std::size_t bytes_per_pixel,
+                                     Convert convert) {
     auto canvas = new_image_canvas(width, height);
     if (!canvas) return std::nullopt;
     const std::size_t pixels = std::min(src.size() / bytes_per_pixel, std::size_t{width} * height);
@@ -392,13 +406,15 @@ std::optional<Canvas> convert_pixels(std::uint32_t width, std::uint32_t height, 
 
 }  // namespace
 
-std::optional<Canvas> gray_to_rgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> gray) {
+std::optional<Canvas> gray_to_rgba(std::uint32_t width, std::uint32_t height,
+                                   std::span<const std::uint8_t> gray) {
     return convert_pixels(width, height, gray, 1, [](const std::uint8_t* s, std::uint32_t* d, int n) {
         for (int i = 0; i < n; ++i) d[i] = pack_premul(PremulPixel{s[i], s[i], s[i], 255});
     });
 }
 
-std::optional<Canvas> rgb_to_rgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgb) {
+std::optional<Canvas> rgb_to_rgba(std::uint32_t width, std::uint32_t height,
+                                  std::span<const std::uint8_t> rgb) {
     return convert_pixels(width, height, rgb, 3, [](const std::uint8_t* s, std::uint32_t* d, int n) {
         for (int i = 0; i < n; ++i, s += 3) d[i] = pack_premul(PremulPixel{s[0], s[1], s[2], 255});
     });

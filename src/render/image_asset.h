@@ -47,6 +47,8 @@ using SharedImageAsset = std::shared_ptr<const ImageAsset>;
 SharedImageAsset load_image(const std::filesystem::path& path);
 // The number of cache entries (at most 4 after any load: a fifth file empties the cache first).
 std::size_t image_cache_size();
+// Forgets every entry (assets stay alive while someone holds them).
+void clear_image_cache();
 
 enum class ImageFormat : std::uint8_t { Png, Jpeg, Webp, Unknown };
 // By the lower-cased extension: "png", "jpg" or "jpeg", "webp"; anything else is Unknown.
@@ -64,8 +66,10 @@ std::optional<Canvas> new_image_canvas(std::uint32_t width, std::uint32_t height
 // new_image_canvas, then the pixels in row order from 1, 3 or 4 source bytes each: grey becomes
 // (g, g, g, 255), RGB (r, g, b, 255), straight RGBA is premultiplied as (c x a + 127) / 255. A short
 // source leaves the remaining pixels 0; surplus bytes are ignored.
-std::optional<Canvas> gray_to_rgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> gray);
-std::optional<Canvas> rgb_to_rgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgb);
+std::optional<Canvas> gray_to_rgba(std::uint32_t width, std::uint32_t height,
+                                   std::span<const std::uint8_t> gray);
+std::optional<Canvas> rgb_to_rgba(std::uint32_t width, std::uint32_t height,
+                                  std::span<const std::uint8_t> rgb);
 std::optional<Canvas> premultiply_rgba(std::uint32_t width, std::uint32_t height,
                                        std::span<const std::uint8_t> rgba);
 // The pin windows' conversion: R, G, B, A bytes to premultiplied R, G, B, A bytes, each colour channel

@@ -50,7 +50,8 @@ struct WatermarkTextLayout {
     PointF position;
 };
 WatermarkTextLayout watermark_text_layout(RectF box, float scale, bool tiled, std::string_view text,
-                                          std::string_view font_family, bool bold, bool italic, TextPainter& painter);
+                                          std::string_view font_family, bool bold, bool italic,
+                                          TextPainter& painter);
 
 // The image drawn scaled into max(ceil(w), 1) x max(ceil(h), 1) pixels, bilinear; none when w or h is not
 // positive.
@@ -70,8 +71,10 @@ void blend_tile_reference(Canvas& dst, const Canvas& tile, int x, int y, float o
 void set_watermark_fast_preview(bool on);
 bool watermark_fast_preview();
 
-// The calling thread's tile cache: at most 8 tiles, oldest evicted first.
+// The calling thread's tile cache: at most 8 tiles, oldest evicted first, and no more than 32 M pixels
+// (128 MiB) of tiles besides the newest.
 inline constexpr std::size_t kTileCacheSize = 8;
+inline constexpr std::uint64_t kTileCachePixels = std::uint64_t{32} << 20;
 struct TileCacheStats {
     std::size_t entries = 0;
     std::size_t tiles_made = 0;  // since the thread started
