@@ -5,7 +5,8 @@
 
 namespace velmora {
 
-Result<void> with_clipboard_retries(const std::function<Result<void>(int attempt)>& attempt, const SleepFn& sleep) {
+Result<void> with_clipboard_retries(const std::function<Result<void>(int attempt)>& attempt,
+                                    const SleepFn& sleep) {
     Result<void> last = ok();
     for (int k = 0; k < kClipboardAttempts; ++k) {
         last = attempt(k);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "app/debug_log.h"
@@ -73,7 +75,8 @@ Result<void> put_dib(const StraightRgbaImage& image, const SleepFn& sleep, DWORD
     }
     return with_clipboard_retries(
         [&](int) -> Result<void> {
-            if (auto r = open_clipboard(); !r) return fail(fmt::format("OpenClipboard failed: {}", r.error()));
+            if (auto r = open_clipboard(); !r)
+                return fail(fmt::format("OpenClipboard failed: {}", r.error()));
             if (!empty_clipboard()) return fail(close_clipboard_take_error("EmptyClipboard failed"));
             if (!set_clipboard_data(CF_DIB, block.get()))
                 return fail(close_clipboard_take_error("SetClipboardData (CF_DIB) failed"));
@@ -99,9 +102,11 @@ Result<void> put_png(const std::vector<std::uint8_t>& png, const SleepFn& sleep,
     bool superseded = false;
     auto r = with_clipboard_retries(
         [&](int) -> Result<void> {
-            if (auto o = open_clipboard(); !o) return fail(fmt::format("OpenClipboard failed: {}", o.error()));
+            if (auto o = open_clipboard(); !o)
+                return fail(fmt::format("OpenClipboard failed: {}", o.error()));
             const UINT format = RegisterClipboardFormatW(L"PNG");
-            if (format == 0) return fail(close_clipboard_take_error("RegisterClipboardFormatW(PNG) returned 0"));
+            if (format == 0)
+                return fail(close_clipboard_take_error("RegisterClipboardFormatW(PNG) returned 0"));
             // Checked while we hold the clipboard open, so nothing can change it between here and the
             // SetClipboardData below: what the user copied meanwhile never gets our PNG.
             if (GetClipboardSequenceNumber() != sequence) {
@@ -145,13 +150,27 @@ std::string close_clipboard_take_error(std::string error) {
 void log_clipboard_debug(std::string_view text) { debug_line("clipboard: {}", text); }
 
 Result<void> clipboard_set_image(const StraightRgbaImage& image, const ClipboardImageOptions& options) {
+    // The PNG is encoded while the CF_DIB step runs: that step is mostly waiting (for the clipboard, for
+    // the system to take 33 MB of a 4K image), so the copy takes about as long as the longer of the two.
+    Result<std::vector<std::uint8_t>> png = fail("PNG encoding did not run");
+    std::jthread encoder;
+    try {
+        encoder = std::jthread([&] { png = encode_png(image, kFastPngSettings); });
+    } catch (const std::system_error&) {
+        // No thread to spare: encode after the CF_DIB step instead.
+    }
     DWORD sequence = 0;
-    if (auto r = put_dib(image, options.sleep, sequence); !r) return r;
+    auto dib = put_dib(image, options.sleep, sequence);
+    if (encoder.joinable()) {
+        encoder.join();
+    } else if (dib) {
+        png = encode_png(image, kFastPngSettings);
+    }
+    if (!dib) return dib;
     if (options.before_png_step) options.before_png_step();
 
     // The image can already be pasted; the PNG is a bonus for programs that keep alpha, so its failures
     // are logged and the copy still succeeds.
-    const auto png = encode_png(image, kFastPngSettings);
     if (!png) {
         log_clipboard_debug(fmt::format("PNG 编码失败（图片已可粘贴）：{}", png.error()));
         return ok();

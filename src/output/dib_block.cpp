@@ -7,6 +7,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velmora {
 namespace {
 
@@ -18,7 +22,8 @@ void put_u16(std::uint8_t* p, std::uint16_t v) {
     p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 std::uint32_t get_u32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
 }
 std::uint16_t get_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
@@ -31,6 +36,32 @@ std::optional<std::uint64_t> mul_add(std::uint64_t a, std::uint64_t b, std::uint
     constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
     if (b != 0 && a > (max - c) / b) return std::nullopt;
     return a * b + c;
+}
+
+inline std::uint32_t swap_word(std::uint32_t v) {
+    return (v & 0xFF00FF00u) | (v & 0xFFu) << 16 | ((v >> 16) & 0xFFu);
+}
+
+// RGBA to BGRA (and back): the copy of a 4K image is memory-bound, so four pixels per step keep up with it.
+void swap_red_blue(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t count) {
+    std::uint32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+    const __m128i low = _mm_set1_epi32(0xFF);
+    for (; x + 4 <= count; x += 4, src += 16, dst += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i r =
+            _mm_or_si128(_mm_and_si128(v, keep), _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, low), 16),
+                                                              _mm_and_si128(_mm_srli_epi32(v, 16), low)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), r);
+    }
+#endif
+    for (; x < count; ++x, src += 4, dst += 4) {
+        std::uint32_t v;
+        std::memcpy(&v, src, 4);
+        v = swap_word(v);
+        std::memcpy(dst, &v, 4);
+    }
 }
 
 }  // namespace
@@ -52,18 +83,10 @@ void write_dib_block(const StraightRgbaImage& image, std::span<std::uint8_t> out
     put_u16(p + 12, 1);
     put_u16(p + 14, 32);
     put_u32(p + 16, kBiRgb);
-    put_u32(p + 20, static_cast<std::uint32_t>(std::uint64_t{w} * h * 4));  // wraps for >4 GiB, as Windows does
+    put_u32(p + 20,
+            static_cast<std::uint32_t>(std::uint64_t{w} * h * 4));  // wraps for >4 GiB, as Windows does
     std::uint8_t* dst = p + kDibHeaderSize;
-    for (std::uint32_t y = h; y-- > 0;) {
-        const std::uint8_t* src = image.row(y);
-        for (std::uint32_t x = 0; x < w; ++x, src += 4, dst += 4) {
-            // One word, R and B swapped: the compiler turns this loop into shuffles.
-            std::uint32_t v;
-            std::memcpy(&v, src, 4);
-            v = (v & 0xFF00FF00u) | (v & 0xFFu) << 16 | ((v >> 16) & 0xFFu);
-            std::memcpy(dst, &v, 4);
-        }
-    }
+    for (std::uint32_t y = h; y-- > 0; dst += image.stride()) swap_red_blue(image.row(y), dst, w);
 }
 
 Result<StraightRgbaImage> decode_dib_block(std::span<const std::uint8_t> block) {
@@ -81,7 +104,8 @@ Result<StraightRgbaImage> decode_dib_block(std::span<const std::uint8_t> block) 
     if (width <= 0 || height == 0 || height == std::numeric_limits<std::int32_t>::min())
         return fail(fmt::format("CF_DIB size {} x {} is invalid", width, height));
     if (planes != 1) return fail("CF_DIB has more than one plane");
-    if (bits != 32 && bits != 24) return fail(fmt::format("CF_DIB with {} bits per pixel is not supported", bits));
+    if (bits != 32 && bits != 24)
+        return fail(fmt::format("CF_DIB with {} bits per pixel is not supported", bits));
 
     std::uint64_t offset = header;
     if (compression == kBiBitfields && bits == 32) {

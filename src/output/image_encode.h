@@ -15,17 +15,21 @@ enum class PngFilter : std::uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Pa
 enum class PngStrategy : std::uint8_t { Default, Filtered, Rle };
 
 struct PngSettings {
-    int zlib_level = 1;  // 0 ... 9
-    PngStrategy strategy = PngStrategy::Default;
+    int zlib_level = 4;  // 0 ... 9
+    // Filtered (libpng's default for filtered rows) makes zlib's lazy levels (4 ... 9) code short
+    // matches as literals, which filtered image rows reward.
+    PngStrategy strategy = PngStrategy::Filtered;
     // Adaptive picks, per row, the filter whose output has the smallest sum of absolute byte values.
     PngFilter filter = PngFilter::Adaptive;
-    // Bands of rows deflated side by side; 0 means one per hardware thread. Each band is primed with the
-    // last 32 KiB of the band before it, so splitting costs little size.
+    // Threads deflating bands of rows side by side; 0 means one per hardware thread. Each band is primed
+    // with the last 32 KiB of the rows before it, so splitting costs almost no size.
     unsigned threads = 0;
 };
 
-// What image files and the clipboard's "PNG" use: fast enough that a 4K clipboard copy stays well under
-// 150 ms on an 8-core machine, within a few per cent of zlib level 6 in size (bench/output_bench.cpp).
+// What image files and the clipboard's "PNG" use: zlib level 4 with the Filtered strategy on every
+// hardware thread. On a 3840 x 2160 screenshot that is about 3 % larger than libpng's level 6, 0.6 of
+// its time on one thread and a seventeenth on 15; levels 1 to 3 save about a third of the time but are
+// 20 to 27 % larger than level 6 (bench/output_bench.cpp has the figures).
 inline constexpr PngSettings kFastPngSettings{};
 // Debug frames: written rarely, so the usual zlib level 6.
 inline constexpr PngSettings kLevel6PngSettings{.zlib_level = 6};
@@ -42,15 +46,17 @@ struct JpegSettings {
     ChromaSubsampling subsampling = ChromaSubsampling::None444;
 };
 
-// Baseline JFIF with the standard Huffman tables; alpha is ignored. A JPEG frame header holds at most
-// 65,535 per side: larger images fail before anything is encoded.
-inline constexpr std::uint32_t kMaxJpegSide = 65535;
-Result<std::vector<std::uint8_t>> encode_jpeg(const StraightRgbaImage& image, const JpegSettings& settings = {});
+// Baseline JFIF with the standard Huffman tables; alpha is ignored. A JPEG frame header could hold 65,535
+// per side, libjpeg-turbo encodes at most 65,500: larger images fail before anything is encoded.
+inline constexpr std::uint32_t kMaxJpegSide = 65500;
+Result<std::vector<std::uint8_t>> encode_jpeg(const StraightRgbaImage& image,
+                                              const JpegSettings& settings = {});
 
 // Lossless VP8L in a RIFF "WEBP" container with alpha kept, and the colour under fully transparent pixels
-// kept too (libwebp's simple lossless call would change it). Sides 1 ... 16,384; outside, the error is
+// kept too (libwebp's simple lossless call would change it). Sides 1 ... 16,383 (libwebp's limit, one
+// below what the lossless bitstream could describe); outside, the error is
 // "Invalid dimensions".
-inline constexpr std::uint32_t kMaxWebpSide = 16384;
+inline constexpr std::uint32_t kMaxWebpSide = 16383;
 Result<std::vector<std::uint8_t>> encode_webp_lossless(const StraightRgbaImage& image);
 
 }  // namespace velmora

@@ -94,7 +94,8 @@ Result<PreparedImageFile> prepare_image_file(const StraightRgbaImage& image, con
         return fail(write_failed(path, staged.error()));
     }
     if (auto w = staged->write(*bytes); !w) {
-        if (*format == ImageFileFormat::Jpeg) return fail(app_text_with(AppText::JpegEncodeFailed, {{"e", w.error()}}));
+        if (*format == ImageFileFormat::Jpeg)
+            return fail(app_text_with(AppText::JpegEncodeFailed, {{"e", w.error()}}));
         return fail(write_failed(path, w.error()));
     }
     return PreparedImageFile(std::move(*staged), path);

@@ -38,7 +38,8 @@ class PreparedImageFile {
     const std::filesystem::path& target() const { return target_; }
 
   private:
-    friend Result<PreparedImageFile> prepare_image_file(const StraightRgbaImage&, const std::filesystem::path&);
+    friend Result<PreparedImageFile> prepare_image_file(const StraightRgbaImage&,
+                                                        const std::filesystem::path&);
     PreparedImageFile(StagedFile file, std::filesystem::path target)
         : file_(std::move(file)), target_(std::move(target)) {}
     StagedFile file_;
@@ -50,7 +51,8 @@ class PreparedImageFile {
 // text 31 "Invalid dimensions" (a side outside 1 ... 16,384) or the encoder's message; PNG: the encoder's
 // own message; then the temporary file: app text 29 for JPEG, 28 for PNG and WebP, when it cannot be
 // created; app text 28 (JPEG: 30) when it cannot be written.
-Result<PreparedImageFile> prepare_image_file(const StraightRgbaImage& image, const std::filesystem::path& path);
+Result<PreparedImageFile> prepare_image_file(const StraightRgbaImage& image,
+                                             const std::filesystem::path& path);
 
 // prepare_image_file, then replace_target: creates the file or replaces the one at the path.
 Result<void> write_image_file(const StraightRgbaImage& image, const std::filesystem::path& path);

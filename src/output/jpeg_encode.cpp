@@ -1,14 +1,13 @@
 // jpeg_encode.cpp: JPEG through libjpeg-turbo into memory. libjpeg reports errors by longjmp, so the part
 // that may jump holds no object with a destructor.
 #include <fmt/format.h>
+#include <jpeglib.h>
 
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h uses FILE and size_t without including their headers
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-#include <jpeglib.h>
 
 #include "output/image_encode.h"
 
@@ -72,8 +71,8 @@ bool compress(const StraightRgbaImage& image, const JpegSettings& s, ErrorJump& 
 
 Result<std::vector<std::uint8_t>> encode_jpeg(const StraightRgbaImage& image, const JpegSettings& settings) {
     if (image.width() > kMaxJpegSide || image.height() > kMaxJpegSide)
-        return fail(fmt::format("{} x {} exceeds the JPEG limit of {} pixels per side", image.width(),
-                                image.height(), kMaxJpegSide));
+        return fail(fmt::format("{} x {} exceeds the JPEG encoder's limit of {} pixels per side",
+                                image.width(), image.height(), kMaxJpegSide));
     if (image.empty()) return fail("the image has no pixels");
     ErrorJump err{};
     unsigned char* buf = nullptr;

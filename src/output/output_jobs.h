@@ -7,12 +7,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
+#include "app/relay_slots.h"
 #include "app/window_slots.h"
 #include "common/env.h"
 #include "common/result.h"
@@ -45,40 +44,16 @@ struct LongshotOutputJob {
     std::optional<std::filesystem::path> path;  // none: the default folder and name
 };
 
-// A mutex-guarded optional value, held only for the moment of a read or a replacement.
-template <typename T>
-class ResultSlot {
-  public:
-    // Replaces any earlier value.
-    void store(T value) {
-        std::lock_guard lock(mutex_);
-        value_ = std::move(value);
-    }
-    std::optional<T> take() {
-        std::lock_guard lock(mutex_);
-        return std::exchange(value_, std::nullopt);
-    }
-    void clear() {
-        std::lock_guard lock(mutex_);
-        value_.reset();
-    }
-
-  private:
-    std::mutex mutex_;
-    std::optional<T> value_;
-};
-
-// The last copy job's result: success, or the clipboard's error text (the overlay wraps it).
-ResultSlot<Result<void>>& copy_job_slot();
+// The last copy job's result: success, or the clipboard's error text (the overlay wraps it). A newer
+// result replaces an older one; it outlives the overlay session that started the job.
+MutexSlot<Result<void>>& copy_job_slot();
 // The last quick save's result: the saved path as text, or a localized error text. The overlay empties
 // it when a session starts.
-ResultSlot<Result<std::string>>& quick_save_job_slot();
-// The folder and extension chosen in a save-as dialog, taken by the main window when the capture ends.
-ResultSlot<std::string>& pending_save_dir();
-ResultSlot<std::string>& pending_save_ext();
-// Stores the folder as text (undecodable units replaced).
+MutexSlot<Result<std::string>>& quick_save_job_slot();
+// The folder and extension chosen in a save-as dialog, into the relay slots that the main window folds
+// into the configuration when the capture ends: the folder as text (undecodable units replaced), the
+// extension lower-cased (ASCII).
 void remember_last_save_dir(const std::filesystem::path& folder);
-// Stores the extension lower-cased (ASCII).
 void remember_last_save_ext(std::string_view ext);
 
 // What a job does to the world outside the file system.

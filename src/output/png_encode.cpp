@@ -17,80 +17,17 @@
 #include <vector>
 
 #include "output/image_encode.h"
+#include "output/png_filters.h"
 
 namespace velmora {
 namespace {
 
-constexpr std::size_t kBpp = 4;             // bytes per RGBA pixel
-constexpr std::size_t kWindow = 32768;      // deflate's window: what priming a band can use
+constexpr std::size_t kWindow = 32768;        // deflate's window: what priming a band can use
 constexpr std::size_t kBatchBytes = 1 << 18;  // filtered bytes handed to deflate at once
 constexpr std::size_t kMinBandBytes = 1 << 18;
 constexpr std::uint32_t kMaxPngSide = 0x7FFFFFFF;
 // zlib counts in 32-bit units on Windows (uInt, uLong, z_off_t): no band or batch may reach 2 GiB.
 constexpr std::size_t kMaxBandBytes = std::size_t{1} << 30;
-
-// |v| when the byte is read as a signed value: libpng's measure of how well a filtered row will pack.
-inline unsigned signed_magnitude(std::uint8_t v) { return v < 128 ? v : 256u - v; }
-
-inline std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
-    const int pa = std::abs(int{b} - int{c});
-    const int pb = std::abs(int{a} - int{c});
-    const int pc = std::abs(int{a} + int{b} - 2 * int{c});
-    if (pa <= pb && pa <= pc) return a;
-    return pb <= pc ? b : c;
-}
-
-// Writes the filter byte and the filtered row into out (n + 1 bytes). prev is the row above (zeros for
-// the first row of the image).
-void apply_filter(PngFilter f, const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n,
-                  std::uint8_t* out) {
-    out[0] = static_cast<std::uint8_t>(f);
-    std::uint8_t* o = out + 1;
-    const std::size_t head = std::min(n, kBpp);
-    switch (f) {
-        case PngFilter::None:
-        case PngFilter::Adaptive:
-            std::memcpy(o, cur, n);
-            break;
-        case PngFilter::Sub:
-            for (std::size_t i = 0; i < head; ++i) o[i] = cur[i];
-            for (std::size_t i = kBpp; i < n; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - cur[i - kBpp]);
-            break;
-        case PngFilter::Up:
-            for (std::size_t i = 0; i < n; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
-            break;
-        case PngFilter::Average:
-            for (std::size_t i = 0; i < head; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - (prev[i] >> 1));
-            for (std::size_t i = kBpp; i < n; ++i)
-                o[i] = static_cast<std::uint8_t>(cur[i] - ((unsigned{cur[i - kBpp]} + prev[i]) >> 1));
-            break;
-        case PngFilter::Paeth:
-            for (std::size_t i = 0; i < head; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
-            for (std::size_t i = kBpp; i < n; ++i)
-                o[i] = static_cast<std::uint8_t>(cur[i] - paeth(cur[i - kBpp], prev[i], prev[i - kBpp]));
-            break;
-    }
-}
-
-// libpng's heuristic: the filter with the smallest sum of signed magnitudes, ties to the lower type.
-PngFilter choose_filter(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n) {
-    std::array<std::uint64_t, 5> sum{};
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t x = cur[i];
-        const std::uint8_t a = i >= kBpp ? cur[i - kBpp] : 0;
-        const std::uint8_t b = prev[i];
-        const std::uint8_t c = i >= kBpp ? prev[i - kBpp] : 0;
-        sum[0] += signed_magnitude(x);
-        sum[1] += signed_magnitude(static_cast<std::uint8_t>(x - a));
-        sum[2] += signed_magnitude(static_cast<std::uint8_t>(x - b));
-        sum[3] += signed_magnitude(static_cast<std::uint8_t>(x - ((unsigned{a} + b) >> 1)));
-        sum[4] += signed_magnitude(static_cast<std::uint8_t>(x - paeth(a, b, c)));
-    }
-    std::size_t best = 0;
-    for (std::size_t k = 1; k < sum.size(); ++k)
-        if (sum[k] < sum[best]) best = k;
-    return static_cast<PngFilter>(best);
-}
 
 struct Filterer {
     const StraightRgbaImage& image;
@@ -99,12 +36,15 @@ struct Filterer {
 
     std::size_t row_bytes() const { return image.stride(); }
 
-    // Filtered row y (1 + stride bytes) into out.
+    // Filtered row y (the type byte, then stride bytes) into out.
     void row(std::uint32_t y, std::uint8_t* out) const {
         const std::uint8_t* cur = image.row(y);
         const std::uint8_t* prev = y == 0 ? zero_row.data() : image.row(y - 1);
-        const PngFilter f = mode == PngFilter::Adaptive ? choose_filter(cur, prev, row_bytes()) : mode;
-        apply_filter(f, cur, prev, row_bytes(), out);
+        const std::uint8_t type = mode == PngFilter::Adaptive
+                                      ? png_filter::choose_fast(cur, prev, row_bytes())
+                                      : static_cast<std::uint8_t>(mode);
+        out[0] = type;
+        png_filter::apply_fast(type, cur, prev, row_bytes(), out + 1);
     }
 };
 

@@ -3,8 +3,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <limits>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "render/canvas.h"
 
@@ -47,9 +50,29 @@ Result<StraightRgbaImage> StraightRgbaImage::from_rgba(std::vector<std::uint8_t>
 
 Result<StraightRgbaImage> StraightRgbaImage::from_canvas(const Canvas& canvas) {
     if (auto st = canvas.status(); !st) return fail(st.error());
-    auto image = create(static_cast<std::uint32_t>(canvas.width()), static_cast<std::uint32_t>(canvas.height()));
+    auto image =
+        create(static_cast<std::uint32_t>(canvas.width()), static_cast<std::uint32_t>(canvas.height()));
     if (!image) return image;
-    canvas.to_rgba(image->data(), image->stride());
+    // The overlay hands its canvas over on the UI thread: a 4K frame in bands on a few threads keeps that
+    // hand-over short. Small images are not worth a thread.
+    const int h = canvas.height();
+    const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+    const int bands = std::size_t(canvas.width()) * h < (1u << 20) ? 1 : static_cast<int>(threads);
+    auto convert_rows = [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            convert::premul_to_rgba_fast(canvas.row(y), image->row(y), canvas.width());
+    };
+    {
+        std::vector<std::jthread> pool;
+        for (int b = 1; b < bands; ++b) {
+            try {
+                pool.emplace_back(convert_rows, h * b / bands, h * (b + 1) / bands);
+            } catch (const std::system_error&) {
+                convert_rows(h * b / bands, h * (b + 1) / bands);
+            }
+        }
+        convert_rows(0, h / bands);
+    }
     return image;
 }
 

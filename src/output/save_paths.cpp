@@ -77,7 +77,9 @@ constexpr std::array<FileNameVariable, 9> kVariables{{
 
 }  // namespace
 
-std::string quick_save_dir(const QuickSaveConfig& config) { return setting_or(config.dir, kDefaultQuickSaveDir); }
+std::string quick_save_dir(const QuickSaveConfig& config) {
+    return setting_or(config.dir, kDefaultQuickSaveDir);
+}
 
 std::string quick_save_name_template(const QuickSaveConfig& config) {
     return setting_or(config.name, kDefaultQuickSaveName);
@@ -128,8 +130,8 @@ std::string expand_time_tokens(std::string_view text, const FileNameTime& time) 
     return out;
 }
 
-std::string build_quick_save_path(std::string_view raw_path, const FileNameTime& time, std::string_view extension,
-                                  const EnvLookup& env) {
+std::string build_quick_save_path(std::string_view raw_path, const FileNameTime& time,
+                                  std::string_view extension, const EnvLookup& env) {
     std::string path = expand_time_tokens(expand_env_vars(raw_path, env), time);
     path += '.';
     path += extension;
@@ -169,12 +171,19 @@ std::string too_many_numbered_files_text(const fs::path& path) {
     return settings_text_with(SettingsText::TooManySameNamedFiles, {"stem", stem});
 }
 
-Result<fs::path> next_free_numbered_path(const fs::path& path, const std::function<bool(const fs::path&)>& exists) {
+Result<unsigned> first_free_number(const fs::path& path, const std::function<bool(const fs::path&)>& exists) {
     for (unsigned n = 1; n <= kMaxFileNumber; ++n) {
-        fs::path candidate = numbered_path(path, n);
-        if (!(exists ? exists(candidate) : path_exists(candidate))) return candidate;
+        const fs::path candidate = numbered_path(path, n);
+        if (!(exists ? exists(candidate) : path_exists(candidate))) return n;
     }
     return fail(too_many_numbered_files_text(path));
+}
+
+Result<fs::path> next_free_numbered_path(const fs::path& path,
+                                         const std::function<bool(const fs::path&)>& exists) {
+    auto n = first_free_number(path, exists);
+    if (!n) return fail(n.error());
+    return numbered_path(path, *n);
 }
 
 std::string default_file_name(NameStyle style, const FileNameTime& time) {

@@ -60,8 +60,8 @@ std::string expand_env_vars(std::string_view text, const EnvLookup& env);
 // Every occurrence of each date token, in table order ("$yyyy$" before "$yy$"), case-sensitively.
 std::string expand_time_tokens(std::string_view text, const FileNameTime& time);
 // expand_env_vars, then expand_time_tokens, then "." and the extension.
-std::string build_quick_save_path(std::string_view raw_path, const FileNameTime& time, std::string_view extension,
-                                  const EnvLookup& env);
+std::string build_quick_save_path(std::string_view raw_path, const FileNameTime& time,
+                                  std::string_view extension, const EnvLookup& env);
 
 // "png", "jpg", "webp".
 std::string_view save_format_extension(SaveFormat format);
@@ -73,7 +73,10 @@ Result<void> check_quick_save_name(std::string_view full_path);
 // "<stem>-<n>.<ext>" beside `path`: the stem is the file name without its last extension (a leading dot
 // alone does not start one).
 std::filesystem::path numbered_path(const std::filesystem::path& path, unsigned n);
-// The first of numbered_path(path, 1 ... 9999) that does not exist, or settings text 89.
+// The first n of 1 ... 9999 whose numbered_path does not exist, or settings text 89.
+Result<unsigned> first_free_number(const std::filesystem::path& path,
+                                   const std::function<bool(const std::filesystem::path&)>& exists = nullptr);
+// numbered_path of first_free_number.
 Result<std::filesystem::path> next_free_numbered_path(
     const std::filesystem::path& path,
     const std::function<bool(const std::filesystem::path&)>& exists = nullptr);

@@ -1,13 +1,11 @@
 // save_paths_win.cpp: shell_open_path.
 #include "output/save_paths_win.h"
 
-#include <windows.h>
-#include <shellapi.h>
+#include "app/shell_dialogs_win.h"
+#include "output/staged_file.h"
 
 namespace velmora {
 
-void shell_open_path(const std::filesystem::path& path) {
-    (void)ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
+void shell_open_path(const std::filesystem::path& path) { (void)open_folder(display_path(path)); }
 
 }  // namespace velmora

@@ -31,7 +31,8 @@ namespace fs = std::filesystem;
 std::string errno_text(int e) { return std::generic_category().message(e); }
 
 std::uint64_t random_seed() {
-    std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::uint64_t seed =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     try {
         std::random_device rd;
         seed ^= std::uint64_t{rd()} << 32 | rd();
@@ -134,7 +135,9 @@ Result<StagedFile> StagedFile::create_in(const fs::path& folder) {
 }
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
-    : temp_(std::move(other.temp_)), fd_(std::exchange(other.fd_, -1)), placed_(std::exchange(other.placed_, true)) {}
+    : temp_(std::move(other.temp_)),
+      fd_(std::exchange(other.fd_, -1)),
+      placed_(std::exchange(other.placed_, true)) {}
 
 StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
     if (this != &other) {

@@ -53,16 +53,18 @@ struct MemoryWriter {
 }  // namespace
 
 Result<std::vector<std::uint8_t>> encode_webp_lossless(const StraightRgbaImage& image) {
-    if (image.width() < 1 || image.width() > kMaxWebpSide || image.height() < 1 || image.height() > kMaxWebpSide)
+    if (image.width() < 1 || image.width() > kMaxWebpSide || image.height() < 1 ||
+        image.height() > kMaxWebpSide)
         return fail("Invalid dimensions");
     WebPConfig config;
     if (!WebPConfigInit(&config)) return fail("libwebp version mismatch");
     config.lossless = 1;
     config.exact = 1;
-    // Effort: method 4 with quality 60 packs a screenshot within about 1 % of the slowest settings at a
-    // fraction of their time (bench/output_bench.cpp).
-    config.method = 4;
-    config.quality = 60;
+    // Effort: on a 4K screenshot, method 1 at quality 25 is 1.5 % larger than libwebp's default (method 4,
+    // quality 75) in 60 % of its time; method 0 is four times faster but larger than our PNG
+    // (bench/output_bench.cpp).
+    config.method = 1;
+    config.quality = 25;
     config.thread_level = 1;
     if (!WebPValidateConfig(&config)) return fail("invalid configuration");
 

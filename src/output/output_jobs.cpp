@@ -1,0 +1,160 @@
+// output_jobs.cpp: the job bodies and the result slots.
+#include "output/output_jobs.h"
+
+#include <exception>
+#include <system_error>
+
+#include "app/app_messages.h"
+#include "app/debug_log.h"
+#include "i18n/texts.h"
+#include "output/image_file.h"
+#include "output/staged_file.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string with_e(OverlayText id, std::string_view e) {
+    return fill_placeholders(overlay_text(id), {{"e", e}});
+}
+
+// Claims the first free name of base, base-1 ... base-9999 from `first` on (0 = base itself) by renaming
+// the finished file there only while the name is free.
+Result<fs::path> place_under_free_name(PreparedImageFile& file, const fs::path& base, unsigned first) {
+    for (unsigned n = first; n <= kMaxFileNumber; ++n) {
+        const fs::path candidate = n == 0 ? base : numbered_path(base, n);
+        // Skipping known names first keeps a folder of many numbered files from costing a failed rename each.
+        if (n != first && path_exists(candidate)) continue;
+        auto placed = file.place_new(candidate);
+        if (!placed) return fail(placed.error());
+        if (*placed) return candidate;
+    }
+    return fail(too_many_numbered_files_text(base));
+}
+
+}  // namespace
+
+MutexSlot<Result<void>>& copy_job_slot() {
+    static MutexSlot<Result<void>> slot;
+    return slot;
+}
+
+MutexSlot<Result<std::string>>& quick_save_job_slot() {
+    static MutexSlot<Result<std::string>> slot;
+    return slot;
+}
+
+void remember_last_save_dir(const fs::path& folder) {
+    relay_slots().pending_save_dir.put(display_path(folder));
+}
+
+void remember_last_save_ext(std::string_view ext) {
+    std::string lower(ext);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    relay_slots().pending_save_ext.put(std::move(lower));
+}
+
+Result<std::string> quick_save_image(const StraightRgbaImage& image, const QuickSaveConfig& config,
+                                     const OutputEffects& fx) {
+    // 1. The path from the templates, for one instant.
+    const FileNameTime now = fx.now();
+    const std::string text =
+        build_quick_save_path(quick_save_raw_path(config), now, save_format_extension(config.format), fx.env);
+    // 2. What Windows would refuse in the name.
+    if (auto r = check_quick_save_name(text); !r) return fail(r.error());
+    // 3. The rename rule's first guess; the claim at step 5 makes it final.
+    const fs::path base = save_path_from_text(text);
+    const bool rename = config.on_exist == OnExist::Rename;
+    unsigned first = 0;  // 0: the name itself
+    if (rename && path_exists(base)) {
+        auto n = first_free_number(base);
+        if (!n) return fail(n.error());
+        first = *n;
+    }
+    fs::path path = first == 0 ? base : numbered_path(base, first);
+    // 4. The folder chain.
+    if (const fs::path folder = path.parent_path(); !folder.empty()) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) {
+            const std::string shown = display_path(folder);
+            const std::string why = ec.message();
+            return fail(fill_placeholders(settings_text(SettingsText::CreateFolderFailed),
+                                          {{"dir", shown}, {"e", why}}));
+        }
+    }
+    // 5. Encode, write beside the target, then put it in place.
+    auto prepared = prepare_image_file(image, path);
+    if (!prepared) return fail(prepared.error());
+    if (rename) {
+        auto placed = place_under_free_name(*prepared, base, first);
+        if (!placed) return fail(placed.error());
+        path = std::move(*placed);
+    } else if (auto r = prepared->replace_target(); !r) {
+        return fail(r.error());
+    }
+    // 6. The extra copy is a convenience: its failure does not undo a successful save.
+    if (config.also_copy && fx.copy_image) {
+        if (auto c = fx.copy_image(image); !c) debug_line("quicksave: also_copy 失败：{}", c.error());
+    }
+    return display_path(path);
+}
+
+void run_copy_job(CopyJob job, const OutputEffects& fx) {
+    Result<void> r = fail("copy job failed");
+    try {
+        r = fx.copy_image(job.image);
+    } catch (const std::exception& e) {
+        r = fail(e.what());
+    }
+    job.image = {};
+    copy_job_slot().put(std::move(r));
+    fx.post(job.overlay, WM_APP_COPY_DONE);
+}
+
+void run_quick_save_job(QuickSaveJob job, const OutputEffects& fx) {
+    Result<std::string> r = fail("quick save failed");
+    try {
+        r = quick_save_image(job.image, job.config, fx);
+    } catch (const std::exception& e) {
+        r = fail(e.what());
+    }
+    job.image = {};
+    quick_save_job_slot().put(std::move(r));
+    fx.post(job.overlay, WM_APP_QUICK_SAVE_DONE);
+}
+
+void run_save_as_job(SaveJob job, const OutputEffects& fx) {
+    if (auto r = write_image_file(job.image, job.path); !r)
+        fx.show_error(std::nullopt, with_e(OverlayText::SaveFailed, r.error()));
+}
+
+void run_pin_save_job(SaveJob job, const OutputEffects& fx) { run_save_as_job(std::move(job), fx); }
+
+void run_pin_copy_job(StraightRgbaImage image, const OutputEffects& fx) {
+    if (auto r = fx.copy_image(image); !r)
+        fx.show_error(main_window_slot().get(), with_e(OverlayText::PinCopyFailed, r.error()));
+}
+
+void run_longshot_output_job(LongshotOutputJob job, const OutputEffects& fx) {
+    // 1. The copy's failure is shown, and the file is still saved.
+    if (auto r = fx.copy_image(job.image); !r)
+        fx.show_error(main_window_slot().get(), with_e(OverlayText::CopyFailed, r.error()));
+    // 2. The given path, or the default folder (created if it can be) with a name for now.
+    fs::path path;
+    if (job.path) {
+        path = *job.path;
+    } else {
+        const fs::path folder = default_save_dir(fx.env);
+        std::error_code ec;
+        fs::create_directories(folder, ec);  // a failure shows up as the write's error
+        path = folder / (default_file_name(NameStyle::Datetime, fx.now()) + ".png");
+    }
+    // 3.
+    if (auto r = write_image_file(job.image, path); !r)
+        fx.show_error(main_window_slot().get(), with_e(OverlayText::SaveFailed, r.error()));
+}
+
+}  // namespace velmora
