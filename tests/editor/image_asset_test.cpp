@@ -200,7 +200,9 @@ TEST(Decode, HostileBytesFailCleanly) {
 class ImageCacheTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = velmora::testing::test_out_dir() / "editor" / "image_cache";
+        // One folder per test: ctest runs the tests of this fixture in parallel processes.
+        dir = velmora::testing::test_out_dir() / "editor" /
+              ("image_cache_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         clear_image_cache();

@@ -98,8 +98,10 @@ inline void write_png(const Canvas& canvas, const std::filesystem::path& path) {
     ASSERT_TRUE(out.good()) << path;
 }
 
-inline void expect_matches_golden(const Canvas& canvas, const std::string& name) {
-    const std::filesystem::path golden = std::filesystem::path(VELMORA_TEST_DATA) / "render" / name;
+// Compares a canvas with tests/data/<folder>/<name>; a mismatch leaves the actual image under
+// <build>/test-out/<folder>.
+inline void expect_matches_golden_in(const std::string& folder, const Canvas& canvas, const std::string& name) {
+    const std::filesystem::path golden = std::filesystem::path(VELMORA_TEST_DATA) / folder / name;
     ASSERT_TRUE(canvas.status()) << "the canvas is in an error state";
     if (updating_goldens()) {
         write_png(canvas, golden);
@@ -122,11 +124,15 @@ inline void expect_matches_golden(const Canvas& canvas, const std::string& name)
         }
     }
     if (mismatches > 0) {
-        const auto actual = test_out_dir() / "render" / name;
+        const auto actual = test_out_dir() / folder / name;
         write_png(canvas, actual);
         ADD_FAILURE() << name << ": " << mismatches << " pixels differ, first at " << first
                       << "; actual image in " << actual;
     }
+}
+
+inline void expect_matches_golden(const Canvas& canvas, const std::string& name) {
+    expect_matches_golden_in("render", canvas, name);
 }
 
 }  // namespace velmora::testing

@@ -1,0 +1,364 @@
+// overlay_handlers.cpp: event dispatch in the fixed order of the overlay, timers, fade-in, recapture.
+#include "overlay/overlay_handlers.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "common/num.h"
+#include "editor/document.h"
+#include "overlay/cursor/cursor_choice.h"
+#include "overlay/interaction/keys.h"
+#include "overlay/interaction/pointer.h"
+#include "overlay/objedit/object_edit.h"
+#include "overlay/overlay_geometry.h"
+#include "overlay/selection_state.h"
+#include "render/watermark/watermark.h"
+
+namespace velmora {
+
+namespace {
+
+IRect whole_image(const OverlayState& state) {
+    return {0, 0, static_cast<int>(state.image_width), static_cast<int>(state.image_height)};
+}
+
+void end_once(OverlayState& state, OverlayEffects& fx) {
+    if (state.session_ended) return;
+    state.session_ended = true;
+    fx.end_session(outcome_of(state));
+}
+
+void hide_toast_and_close(OverlayState& state, OverlayEffects& fx) {
+    fx.kill_timer(kTimerToast);
+    if (state.toast) {
+        const IRect r = state.toast->rect;
+        state.toast.reset();
+        fx.repaint(grow_rect(r, 2));
+    }
+    // Locating the saved file after a click on the toast belongs to the results layer.
+    close_as_done(state, fx);
+}
+
+bool any_drag(const OverlayState& state) {
+    return state.selection_drag.kind != kSelectionDragNone || state.drawing || state.object_drag ||
+           state.arrow_control_drag || state.slider_drag.slider != kSliderNone;
+}
+
+// The corner-radius handle's tooltip hover (toolbar buttons hover in the toolbar layer).
+void update_hover(OverlayState& state, OverlayEffects& fx, IPoint p) {
+    if (any_drag(state)) {
+        clear_toolbar_hover(state, fx);
+        return;
+    }
+    if (state.toolbar && rect_contains(state.toolbar->bar, p)) return;
+    std::uint8_t next = kHoverNone;
+    if (const Annotation* a = selected_annotation(state)) {
+        if (const auto h = corner_radius_handle(*a, state.ui_scale)) {
+            const float t = static_cast<float>(scaled(state, 6));
+            if (std::fabs(h->x - static_cast<float>(p.x)) <= t && std::fabs(h->y - static_cast<float>(p.y)) <= t)
+                next = kHoverCornerRadius;
+        }
+    }
+    if (next == state.hovered_item) return;
+    if (next == kHoverNone) {
+        clear_toolbar_hover(state, fx);
+        return;
+    }
+    clear_toolbar_hover(state, fx);
+    state.hovered_item = next;
+    fx.set_timer(kTimerTooltip, kTooltipDelayMs);
+}
+
+void on_mouse_down(OverlayState& state, OverlayEffects& fx, const MouseDownEvent& e) {
+    if (state.toast) {
+        if (e.button == MouseButton::Left) return hide_toast_and_close(state, fx);
+        if (e.button == MouseButton::Right) return;
+    }
+    switch (e.button) {
+    case MouseButton::Middle:
+    case MouseButton::X1:
+    case MouseButton::X2: {
+        forget_cancel_press(state, fx);
+        if (state.text_editor) return;
+        const std::uint32_t code = e.button == MouseButton::Middle ? 4 : (e.button == MouseButton::X1 ? 5 : 6);
+        return dispatch_overlay_key(state, fx, code);
+    }
+    case MouseButton::Right: return;
+    case MouseButton::Left: break;
+    }
+    forget_cancel_press(state, fx);
+    clear_toolbar_hover(state, fx);
+    // The toolbar's buttons and the pop-ups' contents take presses in their own layers; a press outside
+    // an open pop-up closes it and goes on.
+    if (state.toolbar && rect_contains(state.toolbar->bar, e.point)) return;
+    if (state.color_panel.open) {
+        if (rect_contains(state.color_panel.rect, e.point)) return;
+        state.color_panel.open = false;
+        state.color_panel.drag = ColorPanelDrag::None;
+        fx.repaint(grow_rect(state.color_panel.rect, 2));
+    }
+    for (DropdownMenu* menu : {&state.line_style_menu, &state.badge_mark_menu}) {
+        if (!menu->open) continue;
+        menu->open = false;
+        menu->hovered_row.reset();
+        fx.repaint(grow_rect(menu->rect, 2));
+        if (rect_contains(menu->rect, e.point)) return;
+    }
+    if (state.font_list.open) {
+        if (rect_contains(state.font_list.rect, e.point)) return;
+        state.font_list.open = false;
+        fx.repaint(grow_rect(state.font_list.rect, 2));
+    }
+    selection_press(state, fx, e.point, e.mods);
+}
+
+void on_mouse_up(OverlayState& state, OverlayEffects& fx, const MouseUpEvent& e) {
+    if (state.toast && (e.button == MouseButton::Left || e.button == MouseButton::Right)) return;
+    if (e.button == MouseButton::Right) return handle_cancel_key(state, fx, kCancelRightClick, e.time);
+    if (e.button != MouseButton::Left) return;
+    if (state.color_panel.open && state.color_panel.drag != ColorPanelDrag::None) {
+        state.color_panel.drag = ColorPanelDrag::None;  // the panel layer publishes and commits
+        return;
+    }
+    if (state.slider_drag.slider != kSliderNone) {
+        state.slider_drag = {};  // the toolbar layer commits the slider
+        return;
+    }
+    gesture_release(state, fx);
+    update_cursor(state, fx, e.point, e.mods);
+}
+
+void on_mouse_move(OverlayState& state, OverlayEffects& fx, const MouseMoveEvent& e) {
+    if (state.toast) return;
+    const bool panel_takes = state.color_panel.open &&
+                             (state.color_panel.drag != ColorPanelDrag::None || rect_contains(state.color_panel.rect, e.point));
+    const bool slider_takes = state.slider_drag.slider != kSliderNone;
+    if (!panel_takes && !slider_takes) gesture_move(state, fx, e.point, e.mods);
+    update_cursor(state, fx, e.point, e.mods);
+    update_hover(state, fx, e.point);
+    if (picker_active(state)) {
+        state.sample_point = e.point;
+        state.picked_color = sample_clean_pixel(state, e.point.x, e.point.y);
+    }
+    state.pointer = e.point;
+    update_hint_panel(state, fx);
+}
+
+void on_double_click(OverlayState& state, OverlayEffects& fx, const DoubleClickEvent& e) {
+    if (state.toast) return;
+    forget_cancel_press(state, fx);
+    if (state.toolbar && rect_contains(state.toolbar->bar, e.point)) return;  // colour buttons: toolbar layer
+    double_click_decision(state, fx, e.point);
+}
+
+void on_press_again_timer(OverlayState& state, OverlayEffects& fx, OverlayTime now) {
+    if (!state.press_again_hint) {
+        fx.kill_timer(kTimerPressAgain);
+        return;
+    }
+    PressAgainHint& hint = *state.press_again_hint;
+    if (now - hint.shown < std::chrono::seconds(2)) {
+        if (!hint.fading) {
+            hint.fading = true;
+            fx.set_timer(kTimerPressAgain, kPressAgainTickMs);
+        } else {
+            fx.repaint(grow_rect(hint.rect, 2));
+        }
+        return;
+    }
+    fx.kill_timer(kTimerPressAgain);
+    const IRect r = hint.rect;
+    state.press_again_hint.reset();
+    state.last_cancel_press.reset();
+    fx.repaint(grow_rect(r, 2));
+}
+
+void on_fade_timer(OverlayState& state, OverlayEffects& fx) {
+    if (state.fade_step >= kFadeInSteps) return;
+    const std::uint32_t k = ++state.fade_step;
+    if (k >= kFadeInSteps) {
+        state.fade_step = kFadeInSteps - 1;  // finish_fade_in does the last step
+        return finish_fade_in(state, fx);
+    }
+    const double f = 1.0 - static_cast<double>(k) / kFadeInSteps;
+    const int alpha = std::clamp(round_to<int>((1.0 - f * f) * 255.0), 0, 255);
+    fx.set_window_alpha(static_cast<std::uint8_t>(alpha));
+}
+
+void on_snap_animation_timer(OverlayState& state, OverlayEffects& fx) {
+    SnapAnimation& a = state.snap_animation;
+    if (!a.running) {
+        fx.kill_timer(kTimerSnapAnimation);
+        return;
+    }
+    const std::optional<IRect> old = state.snap_rect;
+    a.step += 1;
+    if (a.step >= 6) {
+        a.current = a.target;
+        a.running = false;
+        fx.kill_timer(kTimerSnapAnimation);
+    } else {
+        const float t = static_cast<float>(a.step) / 6.0f;
+        const float k = 1 - (1 - t) * (1 - t);
+        const auto lerp = [k](int from, int to) {
+            return round_to<int>(static_cast<float>(from) + static_cast<float>(to - from) * k);
+        };
+        a.current = {lerp(a.from.x, a.target.x), lerp(a.from.y, a.target.y), lerp(a.from.width, a.target.width),
+                     lerp(a.from.height, a.target.height)};
+    }
+    state.snap_rect = a.current;
+    if (const auto r = union_rect(old, state.snap_rect)) fx.repaint(grow_rect(*r, 2));
+}
+
+void on_timer(OverlayState& state, OverlayEffects& fx, const TimerEvent& e) {
+    switch (e.id) {
+    case kTimerTooltip: fx.kill_timer(kTimerTooltip); return;  // the tooltip text is the toolbar layer's
+    case kTimerPressAgain: return on_press_again_timer(state, fx, e.time);
+    case kTimerFadeIn: return on_fade_timer(state, fx);
+    case kTimerSnapAnimation: return on_snap_animation_timer(state, fx);
+    case kTimerToast:
+        fx.kill_timer(kTimerToast);
+        state.discard = false;
+        return hide_toast_and_close(state, fx);
+    case kTimerWatermarkPreview:
+        fx.kill_timer(kTimerWatermarkPreview);
+        set_watermark_fast_preview(false);
+        if (state.selection) fx.repaint(grow_rect(*state.selection, scaled(state, 60)));
+        return;
+    case kTimerCopyTimeout:
+        if (!state.copy_in_flight) return;
+        fx.kill_timer(kTimerCopyTimeout);
+        state.copy_in_flight = false;
+        return close_as_done(state, fx);
+    case kTimerControlSnap: fx.kill_timer(kTimerControlSnap); return;  // the snapping layer re-requests
+    default: return;
+    }
+}
+
+// The session starts over on the frame that was on screen.
+void on_recapture(OverlayState& state, OverlayEffects& fx) {
+    if (state.pin_edit) return;
+    state.text_editor.reset();
+    state.font_list.open = false;
+    state.color_panel.open = false;
+    state.color_panel.drag = ColorPanelDrag::None;
+    state.object_color_edit.reset();
+    state.hovered_item = kHoverNone;
+    state.tooltip.reset();
+    state.press_again_hint.reset();
+    state.last_cancel_press.reset();
+    state.toast.reset();
+    state.quick_save_in_flight = false;
+    state.last_saved_path.reset();
+    for (std::uint32_t id : {kTimerTooltip, kTimerPressAgain, kTimerToast, kTimerSnapAnimation, kTimerControlSnap,
+                             kTimerWatermarkPreview})
+        fx.kill_timer(id);
+    set_watermark_fast_preview(false);
+
+    state.document = Document{};
+    state.tool = kNoTool;
+    state.drawing.reset();
+    state.pending_press.reset();
+    state.selected_object.reset();
+    state.arrow_control_drag.reset();
+    state.object_drag.reset();
+    state.slider_drag = {};
+    state.press_in_selection = false;
+    state.selection_drag.kind = kSelectionDragNone;
+    state.selection.reset();
+
+    state.control_rects.clear();
+    state.control_index = 0;
+    state.hovered_window.reset();
+    state.snap_rect.reset();
+    state.window_rect.reset();
+    state.previous_window_rect.reset();
+    state.snap_press.reset();
+    state.snap_animation = {};
+    state.rerequest_count = 0;
+    state.toolbar.reset();
+    state.hint_panel = {};
+    state.selection_adjusts = true;
+    state.long_shot_request = {};
+    state.discard = false;
+
+    // The new clean image is exactly what was on screen, dimming and decorations included.
+    if (!state.frame_canvas.empty()) {
+        if (auto clean = state.frame_canvas.clone()) state.clean_canvas = std::move(*clean);
+        if (auto dimmed = state.frame_canvas.clone()) {
+            dim_canvas_pixels(*dimmed);
+            if (auto frame = dimmed->clone()) state.frame_canvas = std::move(*frame);
+            state.dimmed_canvas = std::move(*dimmed);
+        }
+    }
+    state.frame_is_dimmed = true;
+    fx.repaint(whole_image(state));
+    update_hint_panel(state, fx);
+    refresh_cursor(state, fx);
+}
+
+template <typename E>
+void note_mods(OverlayState& state, const E& e) {
+    if constexpr (requires { e.mods; }) state.last_mods = e.mods;
+}
+
+}  // namespace
+
+OverlayOutcome outcome_of(const OverlayState& state) {
+    if (state.discard) return {OutcomeCode::Cancelled};
+    if (state.long_shot_request.requested) {
+        const IRect& r = state.long_shot_request.rect;
+        return {OutcomeCode::LongShot, r.x, r.y, static_cast<std::uint32_t>(std::max(r.width, 0)),
+                static_cast<std::uint32_t>(std::max(r.height, 0))};
+    }
+    return {OutcomeCode::Done};
+}
+
+void close_as_done(OverlayState& state, OverlayEffects& fx) {
+    if (state.session_ended) return;
+    state.discard = false;
+    end_once(state, fx);
+}
+
+void discard_and_close(OverlayState& state, OverlayEffects& fx) {
+    if (state.session_ended) return;
+    state.discard = true;
+    end_once(state, fx);
+}
+
+void start_fade_in(OverlayState& state, OverlayEffects& fx) {
+    state.fade_step = 0;
+    fx.set_window_alpha(0);
+    if (!fx.set_timer(kTimerFadeIn, kFadeInTickMs)) finish_fade_in(state, fx);
+}
+
+void finish_fade_in(OverlayState& state, OverlayEffects& fx) {
+    if (state.fade_step >= kFadeInSteps) return;
+    state.fade_step = kFadeInSteps;
+    fx.kill_timer(kTimerFadeIn);
+    fx.set_window_alpha(255);
+    fx.repaint(whole_image(state));
+    fx.post(OverlayPost::Activate);
+}
+
+void handle_event(OverlayState& state, const OverlayEvent& event, OverlayEffects& fx) {
+    std::visit([&](const auto& e) { note_mods(state, e); }, event);
+    std::visit(
+        [&](const auto& e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, KeyDownEvent>) handle_key_down(state, fx, e);
+            else if constexpr (std::is_same_v<E, KeyUpEvent>) handle_key_up(state, fx, e);
+            else if constexpr (std::is_same_v<E, MouseDownEvent>) on_mouse_down(state, fx, e);
+            else if constexpr (std::is_same_v<E, MouseUpEvent>) on_mouse_up(state, fx, e);
+            else if constexpr (std::is_same_v<E, MouseMoveEvent>) on_mouse_move(state, fx, e);
+            else if constexpr (std::is_same_v<E, DoubleClickEvent>) on_double_click(state, fx, e);
+            else if constexpr (std::is_same_v<E, WheelEvent>) {
+                if (!state.toast) handle_wheel(state, fx, e);
+            } else if constexpr (std::is_same_v<E, TimerEvent>) on_timer(state, fx, e);
+            else if constexpr (std::is_same_v<E, RecaptureEvent>) on_recapture(state, fx);
+            // IME text and worker results belong to the text input, results and snapping layers.
+        },
+        event);
+}
+
+}  // namespace velmora

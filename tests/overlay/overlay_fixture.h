@@ -1,0 +1,97 @@
+// overlay_fixture.h: a session record on a small grey image with fixed-metrics text, a recorder of the
+// window effects, and short helpers that feed normalised events into handle_event.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "overlay/overlay_effects.h"
+#include "overlay/overlay_handlers.h"
+#include "overlay/overlay_state.h"
+#include "support/fixed_text.h"
+
+namespace velmora::testing {
+
+class RecordingEffects final : public OverlayEffects {
+  public:
+    std::vector<IRect> repaints;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> timers_set;
+    std::vector<std::uint32_t> timers_killed;
+    std::vector<CursorKind> cursors;
+    std::vector<OverlayPost> posts;
+    std::vector<std::uint8_t> alphas;
+    std::vector<OverlayOutcome> outcomes;
+    std::vector<OutputRequest> outputs;
+    bool refuse_timers = false;
+
+    void repaint(IRect r) override { repaints.push_back(r); }
+    bool set_timer(std::uint32_t id, std::uint32_t ms) override {
+        timers_set.emplace_back(id, ms);
+        return !refuse_timers;
+    }
+    void kill_timer(std::uint32_t id) override { timers_killed.push_back(id); }
+    void set_cursor(CursorKind c) override { cursors.push_back(c); }
+    void post(OverlayPost m) override { posts.push_back(m); }
+    void set_window_alpha(std::uint8_t a) override { alphas.push_back(a); }
+    void end_session(OverlayOutcome o) override { outcomes.push_back(o); }
+    void request_output(const OutputRequest& r) override { outputs.push_back(r); }
+
+    void clear() { *this = RecordingEffects{}; }
+};
+
+inline OverlayTime at_ms(long ms) { return OverlayTime{} + std::chrono::milliseconds(ms); }
+
+struct OverlayFixture {
+    FixedTextEngine text{10, 20};
+    RecordingEffects fx;
+    OverlayState state;
+
+    explicit OverlayFixture(int w = 400, int h = 300, OverlayRequest request = {}) {
+        CapturedImage image;
+        image.width = static_cast<std::uint32_t>(w);
+        image.height = static_cast<std::uint32_t>(h);
+        image.pixels.assign(static_cast<std::size_t>(w) * h * 4, 200);
+        for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+        auto built = build_overlay_state(image, request, 1.0f);
+        EXPECT_TRUE(built.has_value());
+        state = std::move(*built);
+        state.text = &text;
+        state.monitors = {IRect{0, 0, w, h}};
+    }
+
+    void send(const OverlayEvent& e) { handle_event(state, e, fx); }
+    void press(int x, int y, ModifierState m = {}) {
+        m.left_button = true;
+        send(MouseDownEvent{MouseButton::Left, {x, y}, m, {}});
+    }
+    void move(int x, int y, ModifierState m = {}) {
+        m.left_button = true;
+        send(MouseMoveEvent{{x, y}, m, {}});
+    }
+    void hover(int x, int y, ModifierState m = {}) { send(MouseMoveEvent{{x, y}, m, {}}); }
+    void release(int x, int y, ModifierState m = {}) { send(MouseUpEvent{MouseButton::Left, {x, y}, m, {}}); }
+    void drag(IPoint from, IPoint to, ModifierState m = {}) {
+        press(from.x, from.y, m);
+        move((from.x + to.x) / 2, (from.y + to.y) / 2, m);
+        move(to.x, to.y, m);
+        release(to.x, to.y, m);
+    }
+    void key(std::uint32_t vk, ModifierState m = {}, long ms = 0, bool repeat = false) {
+        send(KeyDownEvent{vk, m, repeat, false, false, at_ms(ms)});
+    }
+    void select(IRect r) {
+        drag({r.x, r.y}, {r.x + r.width, r.y + r.height});
+        ASSERT_EQ(state.selection, r);
+    }
+    void arm(AnnotationKind k) { state.tool = static_cast<std::uint8_t>(k); }
+};
+
+inline ModifierState shift() { return {.shift = true}; }
+inline ModifierState ctrl() { return {.ctrl = true}; }
+inline ModifierState ctrl_shift() { return {.shift = true, .ctrl = true}; }
+
+}  // namespace velmora::testing
