@@ -1,5 +1,6 @@
-// Drawing-core benchmarks: a translucent fill of a 4K canvas, a gradient stroke along a long freehand
-// path, the 27 icons at 24 px, and the canvas edge conversions (fast path against its reference).
+// Drawing-core benchmarks: a translucent fill of a 4K canvas, a rounded rectangle, gradient strokes along
+// freehand paths, one icon and all 27 at 24 px, a 50-character text, and the canvas edge conversions
+// (fast path against its reference).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +11,9 @@
 #include "render/draw.h"
 #include "render/gradient.h"
 #include "render/icon/icon_set.h"
+#include "render/paint.h"
+#include "render/text.h"
+#include "render/text_freetype_linux.h"
 
 namespace velmora {
 namespace {
@@ -33,10 +37,19 @@ void BM_TranslucentFill4K(benchmark::State& state) {
 }
 BENCHMARK(BM_TranslucentFill4K)->Unit(benchmark::kMillisecond);
 
-// A hand-drawn-looking stroke of 4000 points, about 3 px apart, wandering over 1920 x 1080.
-Path freehand_path() {
+void BM_RoundedRect(benchmark::State& state) {
+    Canvas c = make(400, 200);
+    for (auto _ : state) {
+        fill_rounded_rect(c, {20, 20, 360, 160}, 12, {40, 40, 48, 230}, Rgba{255, 255, 255, 40});
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_RoundedRect)->Unit(benchmark::kMicrosecond);
+
+// A hand-drawn-looking stroke of `points` points, about 3 px apart, wandering over 1920 x 1080.
+Path freehand_path(int points = 4000) {
     Path p;
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < points; ++i) {
         const float t = float(i) * 0.0025f;
         const PointF q{960 + 800 * std::sin(t * 3.1f) * std::cos(t * 0.7f),
                        540 + 450 * std::sin(t * 5.3f + 1)};
@@ -68,6 +81,43 @@ void BM_GradientStrokeLongPath(benchmark::State& state) {
     state.SetLabel(style == LineStyle::Solid ? "solid" : "dashed");
 }
 BENCHMARK(BM_GradientStrokeLongPath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The freehand stroke the overlay draws: 2000 points with a gradient style.
+void BM_GradientStrokeFreehand2000(benchmark::State& state) {
+    Canvas c = make(1920, 1080);
+    const Path path = freehand_path(2000);
+    const GradientColors g = rainbow();
+    for (auto _ : state) {
+        gradient_stroke_path(c, path, g, 6, LineStyle::Solid, Affine{});
+        benchmark::ClobberMemory();
+    }
+    state.counters["pieces"] = double(gradient_stroke_pieces(path).size());
+}
+BENCHMARK(BM_GradientStrokeFreehand2000)->Unit(benchmark::kMillisecond);
+
+void BM_OneIconAt24(benchmark::State& state) {
+    Canvas c = make(28, 28);
+    (void)icon_set();
+    for (auto _ : state) {
+        draw_icon(c, IconId(3), 14, 14, 24, {0, 0, 0, 255});
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_OneIconAt24)->Unit(benchmark::kMicrosecond);
+
+// 50 characters of mixed Latin and CJK text through the FreeType stand-in (measure, then draw).
+void BM_Text50(benchmark::State& state) {
+    install_text_engine(&freetype_text_engine());
+    Canvas c = make(900, 40);
+    const std::string text = "Velmora 截图 and pins 贴图 at 16 px, measured + drawn!";
+    const TextStyle style{.family = "Segoe UI", .size = 16};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(measure_text(text, style));
+        draw_text(c, 4, 8, text, style, {20, 20, 20, 255});
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Text50)->Unit(benchmark::kMicrosecond);
 
 void BM_Icons27At24(benchmark::State& state) {
     Canvas c = make(27 * 28, 28);

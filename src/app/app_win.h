@@ -20,7 +20,7 @@ struct AppState {
     HWND hwnd = nullptr;              // the hidden main window
     HINSTANCE hinstance = nullptr;    // GetModuleHandleW(NULL), null when that failed
     uint8_t settings_open = 0;
-    uint8_t tray_retries = 0;  // tray-icon add retries scheduled since the last reset
+    uint8_t tray_retries = 0;           // tray-icon add retries scheduled since the last reset
     bool raw_mouse_registered = false;  // raw mouse input currently targets this window
     SessionThread session_thread;       // the capture or pin-edit session's thread, one at a time
 };

@@ -11,7 +11,8 @@
 
 namespace velmora {
 
-CaptureJob make_capture_job(const Config& running, bool dark, std::uintptr_t hinstance, WindowHandle main_window) {
+CaptureJob make_capture_job(const Config& running, bool dark, std::uintptr_t hinstance,
+                            WindowHandle main_window) {
     CaptureJob job;
     job.settings = running;
     job.palette = &theme_palette(dark);
@@ -39,13 +40,23 @@ CaptureStart begin_capture_session(std::atomic<bool>& busy, CaptureLauncher& lau
 void run_capture_session(CaptureJob job, std::atomic<bool>& busy, CaptureSessionHost& host) {
     debug_line("截图会话开始");
     {
-        Result<CapturedImage> image = host.grab_virtual_screen();
+        Result<CapturedImage> image = fail("");
+        try {
+            image = host.grab_virtual_screen();
+        } catch (const std::exception& e) {
+            // A virtual screen too large for memory fails the capture; it must not end the thread with
+            // the busy flag still set, which would refuse every later capture.
+            image = fail(e.what());
+        }
         if (!image) {
             debug_line("截图会话抓屏失败：{}", image.error());
-            host.show_error(fill_placeholders(app_text(AppText::ScreenCaptureFailed), {{"e", image.error()}}));
+            host.show_error(
+                fill_placeholders(app_text(AppText::ScreenCaptureFailed), {{"e", image.error()}}));
         } else {
             debug_line("截图会话抓屏 {}x{}，原点 ({}, {})", image->width, image->height, image->x, image->y);
-            // The overlay session takes the image from here once it exists; until then the session ends.
+            const OverlayOutcome outcome = host.run_overlay(*image, job);
+            // A long screenshot continues on this thread once it exists; until then its request ends here.
+            (void)outcome;
         }
     }  // the grab is not kept past the session
     debug_line("截图会话结束");

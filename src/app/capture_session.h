@@ -1,8 +1,8 @@
 // capture_session.h: how a screenshot request becomes a capture-session thread and how that thread ends,
 // without Win32. The request takes `capture_busy` with one exchange (a request while it is set is dropped),
 // switches the pin hotkey off for the session, snapshots the configuration into a CaptureJob and starts
-// the thread; the thread grabs the screen and always ends by clearing the flag and posting the end message
-// to the main window. capture_session_win.cpp supplies the real hosts.
+// the thread; the thread grabs the screen, runs the overlay on the grab and always ends by clearing the
+// flag and posting the end message to the main window. capture_session_win.cpp supplies the real hosts.
 #pragma once
 
 #include <atomic>
@@ -17,6 +17,7 @@
 #include "capture/capture.h"
 #include "common/result.h"
 #include "config/config.h"
+#include "overlay/overlay_types.h"
 
 namespace velmora {
 
@@ -32,11 +33,12 @@ struct CaptureJob {
     UiScaleSetting ui_scale = UiScaleSetting::Auto;
 };
 
-CaptureJob make_capture_job(const Config& running, bool dark, std::uintptr_t hinstance, WindowHandle main_window);
+CaptureJob make_capture_job(const Config& running, bool dark, std::uintptr_t hinstance,
+                            WindowHandle main_window);
 
 // The UI-thread side of a request.
 class CaptureLauncher {
-public:
+  public:
     virtual ~CaptureLauncher() = default;
     virtual void unregister_pin_hotkey() = 0;
     // Used to undo the session start when its thread cannot be started.
@@ -54,9 +56,11 @@ CaptureStart begin_capture_session(std::atomic<bool>& busy, CaptureLauncher& lau
 
 // The world as the session thread sees it.
 class CaptureSessionHost {
-public:
+  public:
     virtual ~CaptureSessionHost() = default;
     virtual Result<CapturedImage> grab_virtual_screen() = 0;
+    // The overlay session on the grab, on this thread until its window is gone.
+    virtual OverlayOutcome run_overlay(const CapturedImage& image, const CaptureJob& job) = 0;
     virtual void show_error(std::string_view text) = 0;
     virtual void post_finished(WindowHandle main_window) = 0;
 };
@@ -69,7 +73,7 @@ void run_capture_session(CaptureJob job, std::atomic<bool>& busy, CaptureSession
 // or when the main window hears of its end; one still running when the program ends is released to end
 // with the process, since nothing is waited for at exit.
 class SessionThread {
-public:
+  public:
     SessionThread() = default;
     SessionThread(const SessionThread&) = delete;
     SessionThread& operator=(const SessionThread&) = delete;
@@ -81,7 +85,7 @@ public:
     void reap();
     bool running() const;
 
-private:
+  private:
     std::thread thread_;
     std::shared_ptr<std::atomic<bool>> done_;
 };

@@ -10,13 +10,20 @@
 #include "app/shell_win.h"
 #include "app/system_probes_win.h"
 #include "capture/gdi_capture_win.h"
+#include "overlay/session_win.h"
 
 namespace velmora {
 namespace {
 
 class SessionHost final : public CaptureSessionHost {
-public:
+  public:
     Result<CapturedImage> grab_virtual_screen() override { return capture_virtual_screen(); }
+    OverlayOutcome run_overlay(const CapturedImage& image, const CaptureJob& job) override {
+        const OverlayRequest request = overlay_request_from_config(job.settings, *job.palette);
+        const OverlaySessionArgs args{reinterpret_cast<HINSTANCE>(job.hinstance),
+                                      reinterpret_cast<HWND>(job.main_window)};
+        return run_overlay_session(image, request, args);
+    }
     void show_error(std::string_view text) override { show_message_box(nullptr, text, MB_ICONERROR); }
     void post_finished(WindowHandle main_window) override {
         // A failed post is ignored: the flag is already clear, so the next request still starts.
@@ -25,7 +32,7 @@ public:
 };
 
 class Launcher final : public CaptureLauncher {
-public:
+  public:
     explicit Launcher(AppState& state) : state_(state) {}
 
     void unregister_pin_hotkey() override { unregister_hotkey(state_.hwnd, HOTKEY_PIN_CLIPBOARD); }
@@ -36,11 +43,12 @@ public:
                                 reinterpret_cast<WindowHandle>(state_.hwnd));
     }
     Result<void> spawn_session(CaptureJob job) override {
-        return state_.session_thread.start([job = std::move(job)]() mutable { run_capture_session_thread(std::move(job)); });
+        return state_.session_thread.start(
+            [job = std::move(job)]() mutable { run_capture_session_thread(std::move(job)); });
     }
     void show_error(std::string_view text) override { show_message_box(nullptr, text, MB_ICONERROR); }
 
-private:
+  private:
     AppState& state_;
 };
 

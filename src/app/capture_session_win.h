@@ -1,5 +1,5 @@
 // capture_session_win.h: the screenshot request on the UI thread and the capture-session thread's body
-// with the real screen grab, message boxes and end message (the rules are in capture_session.h).
+// with the real screen grab, overlay, message boxes and end message (the rules are in capture_session.h).
 #pragma once
 
 #include "app/capture_session.h"

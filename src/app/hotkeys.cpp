@@ -15,7 +15,9 @@ bool wants_raw_mouse_input(const HotkeyConfig& hotkeys) {
     return is_mouse_button_key(hotkeys.screenshot_key) || is_mouse_button_key(hotkeys.pin_key);
 }
 
-std::uint32_t hotkey_modifiers(std::uint32_t configured_mask) { return (configured_mask & 0xF) | kModNoRepeat; }
+std::uint32_t hotkey_modifiers(std::uint32_t configured_mask) {
+    return (configured_mask & 0xF) | kModNoRepeat;
+}
 
 std::string hotkey_failure_text(std::string_view name, std::uint32_t error_code) {
     if (error_code == kErrorHotkeyAlreadyRegistered) {
@@ -26,9 +28,9 @@ std::string hotkey_failure_text(std::string_view name, std::uint32_t error_code)
 }
 
 std::uint32_t raw_mouse_button_key(std::uint16_t button_flags) {
-    constexpr std::uint16_t kMiddleDown = 0x10;   // RI_MOUSE_MIDDLE_BUTTON_DOWN
-    constexpr std::uint16_t kButton4Down = 0x40;  // RI_MOUSE_BUTTON_4_DOWN
-    constexpr std::uint16_t kButton5Down = 0x100; // RI_MOUSE_BUTTON_5_DOWN
+    constexpr std::uint16_t kMiddleDown = 0x10;    // RI_MOUSE_MIDDLE_BUTTON_DOWN
+    constexpr std::uint16_t kButton4Down = 0x40;   // RI_MOUSE_BUTTON_4_DOWN
+    constexpr std::uint16_t kButton5Down = 0x100;  // RI_MOUSE_BUTTON_5_DOWN
     if (button_flags & kMiddleDown) return 4;
     if (button_flags & kButton4Down) return 5;
     if (button_flags & kButton5Down) return 6;

@@ -11,7 +11,7 @@
 
 namespace velmora {
 
-inline constexpr std::uint32_t kModNoRepeat = 0x4000;                  // MOD_NOREPEAT
+inline constexpr std::uint32_t kModNoRepeat = 0x4000;                 // MOD_NOREPEAT
 inline constexpr std::uint32_t kErrorHotkeyAlreadyRegistered = 1409;  // ERROR_HOTKEY_ALREADY_REGISTERED
 
 // Keys 4, 5 and 6: the middle button and the two side buttons, served by raw input.

@@ -78,7 +78,8 @@ void sync_raw_mouse_input(AppState& state, RawMouseSync reason) {
         const bool ok = register_raw_mouse(state.hwnd);
         state.raw_mouse_registered = ok;
         debug_line("Raw Input 注册{}（鼠标热键）", ok ? "ok" : "failed");
-        if (!ok && !quiet) show_message_box(state.hwnd, app_text(AppText::RawMouseInputFailed), MB_ICONWARNING);
+        if (!ok && !quiet)
+            show_message_box(state.hwnd, app_text(AppText::RawMouseInputFailed), MB_ICONWARNING);
         return;
     }
     if (state.raw_mouse_registered) {

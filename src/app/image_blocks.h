@@ -11,13 +11,13 @@
 namespace velmora {
 
 class ImageBlockRegistry {
-public:
+  public:
     // Called by the sender just before posting.
     void add(std::uintptr_t block);
     // True exactly once for a block that was added: the caller owns it from then on.
     bool take(std::uintptr_t block);
 
-private:
+  private:
     std::mutex mutex_;
     std::unordered_set<std::uintptr_t> in_flight_;
 };

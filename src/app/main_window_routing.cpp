@@ -13,37 +13,49 @@ MainRoute route_main_message(std::uint32_t message, std::uint64_t wparam, std::u
     if (taskbar_created != 0 && message == taskbar_created) return {ReaddTrayIcon, R::Zero};
 
     switch (message) {
-    case win32_msg::kDestroy: return {Quit, R::Zero};
-    case win32_msg::kQueryEndSession: return {NoteShutdown, R::Default};
-    case win32_msg::kInput: return {RawMouseInput, R::Default};
-    case win32_msg::kCommand: return {TrayCommand, R::Zero};
-    case win32_msg::kTimer:
-        if (wparam == TIMER_TRAY_RETRY) return {RetryTrayIcon, R::Zero};
-        if (wparam == TIMER_UPDATE_CHECK) return {UpdateCheck, R::Zero};
-        return {None, R::Default};
-    case win32_msg::kPowerBroadcast:
-        if (wparam == win32_msg::kPbtResumeCritical || wparam == win32_msg::kPbtResumeSuspend ||
-            wparam == win32_msg::kPbtResumeAutomatic) {
-            return {ReaddTrayIcon, R::True};
-        }
-        return {None, R::Default};
-    case win32_msg::kHotkey:
-        if (wparam == HOTKEY_SCREENSHOT) return {StartCapture, R::Zero};
-        if (wparam == HOTKEY_PIN_CLIPBOARD) return {PinFromClipboard, R::Zero};
-        return {None, R::Zero};
-    case WM_TRAY:
-        // The icon has uVersion 0, so lParam carries the mouse message itself.
-        if ((lparam & 0xFFFF) == win32_msg::kRButtonUp) return {TrayMenu, R::Zero};
-        if ((lparam & 0xFFFF) == win32_msg::kLButtonUp) return {OpenSettings, R::Zero};
-        return {None, R::Zero};
-    case WM_APP_NEW_PIN: return {NewPin, R::Zero};
-    case WM_APP_CAPTURE_FINISHED: return {CaptureFinished, R::Zero};
-    case WM_APP_TOGGLE_PIN_BORDERS: return {TogglePinBorders, R::Zero};
-    case WM_APP_EDIT_PIN: return {EditPin, R::Zero};
-    case WM_APP_PIN_EDITED: return {PinEdited, R::Zero};
-    case WM_APP_SAVE_PIN: return {SavePin, R::Zero};
-    case WM_APP_UPDATE_AVAILABLE: return {UpdateAvailable, R::Zero};
-    default: return {None, R::Default};
+        case win32_msg::kDestroy:
+            return {Quit, R::Zero};
+        case win32_msg::kQueryEndSession:
+            return {NoteShutdown, R::Default};
+        case win32_msg::kInput:
+            return {RawMouseInput, R::Default};
+        case win32_msg::kCommand:
+            return {TrayCommand, R::Zero};
+        case win32_msg::kTimer:
+            if (wparam == TIMER_TRAY_RETRY) return {RetryTrayIcon, R::Zero};
+            if (wparam == TIMER_UPDATE_CHECK) return {UpdateCheck, R::Zero};
+            return {None, R::Default};
+        case win32_msg::kPowerBroadcast:
+            if (wparam == win32_msg::kPbtResumeCritical || wparam == win32_msg::kPbtResumeSuspend ||
+                wparam == win32_msg::kPbtResumeAutomatic) {
+                return {ReaddTrayIcon, R::True};
+            }
+            return {None, R::Default};
+        case win32_msg::kHotkey:
+            if (wparam == HOTKEY_SCREENSHOT) return {StartCapture, R::Zero};
+            if (wparam == HOTKEY_PIN_CLIPBOARD) return {PinFromClipboard, R::Zero};
+            return {None, R::Zero};
+        case WM_TRAY:
+            // The icon has uVersion 0, so lParam carries the mouse message itself.
+            if ((lparam & 0xFFFF) == win32_msg::kRButtonUp) return {TrayMenu, R::Zero};
+            if ((lparam & 0xFFFF) == win32_msg::kLButtonUp) return {OpenSettings, R::Zero};
+            return {None, R::Zero};
+        case WM_APP_NEW_PIN:
+            return {NewPin, R::Zero};
+        case WM_APP_CAPTURE_FINISHED:
+            return {CaptureFinished, R::Zero};
+        case WM_APP_TOGGLE_PIN_BORDERS:
+            return {TogglePinBorders, R::Zero};
+        case WM_APP_EDIT_PIN:
+            return {EditPin, R::Zero};
+        case WM_APP_PIN_EDITED:
+            return {PinEdited, R::Zero};
+        case WM_APP_SAVE_PIN:
+            return {SavePin, R::Zero};
+        case WM_APP_UPDATE_AVAILABLE:
+            return {UpdateAvailable, R::Zero};
+        default:
+            return {None, R::Default};
     }
 }
 

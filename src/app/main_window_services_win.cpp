@@ -10,13 +10,16 @@ namespace velmora {
 std::optional<HWND> live_pin_window(HWND candidate) {
     if (!candidate || !IsWindow(candidate)) return std::nullopt;
     DWORD process = 0;
-    if (GetWindowThreadProcessId(candidate, &process) != GetCurrentThreadId() || process != GetCurrentProcessId()) {
+    if (GetWindowThreadProcessId(candidate, &process) != GetCurrentThreadId() ||
+        process != GetCurrentProcessId()) {
         return std::nullopt;
     }
     wchar_t name[32] = {};
     const int length = GetClassNameW(candidate, name, static_cast<int>(std::size(name)));
-    if (std::wstring_view(name, length > 0 ? static_cast<size_t>(length) : 0) != L"velmora.pin") return std::nullopt;
-    if (GetWindowLongPtrW(candidate, GWLP_USERDATA) == 0) return std::nullopt;  // created, state not stored yet
+    if (std::wstring_view(name, length > 0 ? static_cast<size_t>(length) : 0) != L"velmora.pin")
+        return std::nullopt;
+    if (GetWindowLongPtrW(candidate, GWLP_USERDATA) == 0)
+        return std::nullopt;  // created, state not stored yet
     return candidate;
 }
 

@@ -22,7 +22,7 @@ namespace velmora {
 // empties it again. Code never holds two slot locks at once.
 template <typename T>
 class MutexSlot {
-public:
+  public:
     void put(T value) {
         std::lock_guard lock(mutex_);
         value_ = std::move(value);
@@ -42,7 +42,7 @@ public:
         value_.reset();
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::optional<T> value_;
 };

@@ -19,8 +19,9 @@ bool process_elevated() {
 std::optional<std::uint32_t> read_apps_use_light_theme() {
     DWORD value = 0;
     DWORD size = sizeof(value);
-    const LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                                        L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &value, &size);
+    const LSTATUS status =
+        RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                     L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &value, &size);
     if (status != ERROR_SUCCESS || size != sizeof(value)) return std::nullopt;
     return value;
 }
@@ -61,7 +62,8 @@ float measured_ui_scale() {
     MONITORINFO info{};
     info.cbSize = sizeof(info);
     if (!GetMonitorInfoW(monitor, &info)) return 1.0f;
-    return auto_ui_scale(dpi_x, info.rcMonitor.right - info.rcMonitor.left, info.rcMonitor.bottom - info.rcMonitor.top);
+    return auto_ui_scale(dpi_x, info.rcMonitor.right - info.rcMonitor.left,
+                         info.rcMonitor.bottom - info.rcMonitor.top);
 }
 
 }  // namespace
@@ -76,7 +78,8 @@ HMONITOR monitor_from_point(int x, int y) { return MonitorFromPoint(POINT{x, y},
 RECT monitor_work_area(int x, int y) {
     MONITORINFO info{};
     info.cbSize = sizeof(info);
-    if (HMONITOR monitor = monitor_from_point(x, y); monitor && GetMonitorInfoW(monitor, &info)) return info.rcWork;
+    if (HMONITOR monitor = monitor_from_point(x, y); monitor && GetMonitorInfoW(monitor, &info))
+        return info.rcWork;
     return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 

@@ -25,7 +25,9 @@ bool theme_is_dark(ThemeSetting theme);
 // The factor of a `ui_scale` option byte; auto (and any byte that is no option) measures the monitor under
 // the mouse pointer. Every failure on the way gives 1.0; the result is always within [1, 3].
 float ui_scale_factor(std::uint8_t option);
-inline float ui_scale_factor(UiScaleSetting option) { return ui_scale_factor(static_cast<std::uint8_t>(option)); }
+inline float ui_scale_factor(UiScaleSetting option) {
+    return ui_scale_factor(static_cast<std::uint8_t>(option));
+}
 
 // The monitor nearest to a screen point.
 HMONITOR monitor_from_point(int x, int y);

@@ -49,12 +49,11 @@ TEST(Hotkeys, RawButtonFlagsPreferMiddleThenSideButtons) {
         std::uint16_t flags;
         std::uint32_t key;
     } cases[] = {
-        {0x0000, 0}, {0x0001, 0},   // left down
-        {0x0020, 0},                // middle up
-        {0x0080, 0}, {0x0200, 0},   // side buttons up
-        {0x0010, 4}, {0x0040, 5}, {0x0100, 6},
-        {0x0150, 4}, {0x0140, 5},   // several downs in one record
-        {0x0400, 0},                // wheel
+        {0x0000, 0}, {0x0001, 0},                                         // left down
+        {0x0020, 0},                                                      // middle up
+        {0x0080, 0}, {0x0200, 0},                                         // side buttons up
+        {0x0010, 4}, {0x0040, 5}, {0x0100, 6}, {0x0150, 4}, {0x0140, 5},  // several downs in one record
+        {0x0400, 0},                                                      // wheel
     };
     for (const auto& c : cases) EXPECT_EQ(raw_mouse_button_key(c.flags), c.key) << std::hex << c.flags;
 }

@@ -81,11 +81,9 @@ TEST(MainWindowRouting, PinEditedActsOnlyForThePinBeingEdited) {
         bool from_editing_pin, pin_live, has_image;
         A action;
     } cases[] = {
-        {false, true, true, A::Ignore},     // another window named: only the block is freed
-        {false, false, false, A::Ignore},
-        {true, false, true, A::Forget},     // the pin was closed meanwhile
-        {true, false, false, A::Forget},
-        {true, true, false, A::ShowAgain},  // cancelled edit
+        {false, true, true, A::Ignore},  // another window named: only the block is freed
+        {false, false, false, A::Ignore}, {true, false, true, A::Forget},     // the pin was closed meanwhile
+        {true, false, false, A::Forget},  {true, true, false, A::ShowAgain},  // cancelled edit
         {true, true, true, A::Replace},
     };
     for (const auto& c : cases) {

@@ -26,14 +26,14 @@ TEST(UiScale, AutoTakesTheLargerOfDpiAndSizeWithinOneToThree) {
     } cases[] = {
         {96, 1920, 1080, 1.0f},
         {96, 3840, 2160, 1.5157166f},  // 4^0.3
-        {96, 2560, 1440, 1.1884703f},  // (16/9)^0.3
+        {96, 2560, 1440, 1.1884017f},  // (16/9)^0.3
         {144, 1920, 1080, 1.5f},
         {144, 3840, 2160, 1.5157166f},
-        {120, 1366, 768, 1.25f},       // small monitor: the size scale is below 1
-        {288, 7680, 4320, 3.0f},       // 8K at 300 %: clamped
+        {120, 1366, 768, 1.25f},  // small monitor: the size scale is below 1
+        {288, 7680, 4320, 3.0f},  // 8K at 300 %: clamped
         {480, 1920, 1080, 3.0f},
-        {0, 1920, 1080, 1.0f},         // a DPI of 0 counts as 1
-        {96, 0, 0, 1.0f},              // sizes below 1 count as 1
+        {0, 1920, 1080, 1.0f},  // a DPI of 0 counts as 1
+        {96, 0, 0, 1.0f},       // sizes below 1 count as 1
         {96, -5, 1080, 1.0f},
     };
     for (const auto& c : cases) {
@@ -46,7 +46,7 @@ TEST(UiScale, OverlaySizesRoundHalvesAwayWithAMinimumOfOne) {
     EXPECT_EQ(scaled_size(1, 1.0f), 1);
     EXPECT_EQ(scaled_size(0, 2.0f), 1);
     EXPECT_EQ(scaled_size(0.2f, 1.0f), 1);
-    EXPECT_EQ(scaled_size(3, 1.5f), 5);     // 4.5
+    EXPECT_EQ(scaled_size(3, 1.5f), 5);  // 4.5
     EXPECT_EQ(scaled_size(34, 1.5157166f), 52);
 }
 
@@ -56,7 +56,8 @@ TEST(UiScale, SettingsSizesTruncateAFloatProduct) {
     EXPECT_EQ(settings_size(46, 1.75f), 80);  // 80.5 truncated
     EXPECT_EQ(settings_size(0, 3.0f), 0);     // no minimum
     EXPECT_EQ(settings_size(1, 0.5f), 0);
-    EXPECT_EQ(settings_size(std::numeric_limits<std::int32_t>::max(), 3.0f), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(settings_size(std::numeric_limits<std::int32_t>::max(), 3.0f),
+              std::numeric_limits<std::int32_t>::max());
 }
 
 }  // namespace

@@ -189,3 +189,102 @@ class Harness:
                 except (TestFailure, subprocess.TimeoutExpired):
                     pass
             proc.kill()
+
+
+# ---- another program that holds a global hotkey -------------------------------------------------------
+# A hotkey conflict needs a second Windows program: this one registers one hotkey for its thread, says
+# "held" (or "failed <error>") on standard output and keeps it until it is killed. It is built with the
+# build's own cross compiler the first time a test asks for it.
+_HOTKEY_HOLDER_C = r"""
+#include <windows.h>
+#include <stdio.h>
+#include <stdlib.h>
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    UINT vk = (UINT)strtoul(argv[1], NULL, 0), mods = (UINT)strtoul(argv[2], NULL, 0);
+    if (!RegisterHotKey(NULL, 1, mods | MOD_NOREPEAT, vk)) {
+        printf("failed %lu\n", GetLastError());
+        fflush(stdout);
+        return 3;
+    }
+    printf("held\n");
+    fflush(stdout);
+    MSG m;
+    while (GetMessageW(&m, NULL, 0, 0) > 0) {}
+    return 0;
+}
+"""
+
+
+def _hotkey_holder_exe(h):
+    exe = h.build / "e2e-tools" / "hotkey_holder.exe"
+    src = exe.with_suffix(".c")
+    if not exe.exists() or not src.exists() or src.read_text() != _HOTKEY_HOLDER_C:
+        exe.parent.mkdir(parents=True, exist_ok=True)
+        src.write_text(_HOTKEY_HOLDER_C)
+        cc = shutil.which("x86_64-w64-mingw32-gcc-posix") or shutil.which("x86_64-w64-mingw32-gcc")
+        if not cc:
+            raise TestFailure("no MinGW C compiler to build the hotkey holder")
+        subprocess.run([cc, "-O1", "-o", str(exe), str(src), "-luser32"], check=True, capture_output=True,
+                       timeout=120)
+    return exe
+
+
+def hold_hotkey(h, vk, modifiers=0, timeout=30):
+    """Starts a Windows program that holds the hotkey (vk, modifiers) and returns its Popen once it does;
+    the caller kills it. Fails when the hotkey could not be taken."""
+    exe = _hotkey_holder_exe(h)
+    p = subprocess.Popen(["wine", str(exe), str(vk), str(modifiers)], env=h.env, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, text=True)
+    result = {}
+
+    def read_first_line():
+        result["line"] = p.stdout.readline().strip()
+
+    import threading
+    reader = threading.Thread(target=read_first_line, daemon=True)
+    reader.start()
+    reader.join(timeout)
+    line = result.get("line")
+    if line != "held":
+        p.kill()
+        raise TestFailure(f"the hotkey holder did not take {vk:#x}+{modifiers}: {line!r}")
+    return p
+
+
+# ---- keyboard focus and pointer for xdotool input ------------------------------------------------------
+# Without a window manager nobody gives the virtual desktop's X window the keyboard focus: a fresh Xvfb
+# starts with PointerRoot (keys follow the pointer), but once a focused desktop window has gone (Wine
+# sets "revert to parent") the focus stays None and every key typed afterwards is lost. Likewise, right
+# after the desktop window has been made again the X server may still report no window under a pointer
+# that has not moved, and a click there goes to the root window instead of Wine.
+def focus_virtual_desktop(h, timeout=30):
+    """Waits for the Wine virtual desktop's X window, gives it the keyboard focus and waits until the
+    pointer is over it, so xdotool keys and clicks reach Wine."""
+    def desktop():
+        r = h.x("xdotool", "search", "--name", "Wine desktop$", check=False)
+        ids = r.stdout.decode().split()
+        return ids[0] if r.returncode == 0 and ids else None
+
+    window = h.wait_until(desktop, timeout, "the Wine virtual desktop window")
+    h.xdotool("windowfocus", window)
+
+    def focused():
+        r = h.x("xdotool", "getwindowfocus", check=False)
+        return r.returncode == 0 and r.stdout.decode().strip() == window
+
+    h.wait_until(focused, timeout, "the virtual desktop to take the keyboard focus")
+
+
+
+# ---- pixels of a screenshot ----------------------------------------------------------------------------
+def screen_pixel(path, x, y):
+    """The (r, g, b) of one pixel of a screenshot, read with ImageMagick."""
+    r = subprocess.run(["convert", str(path), "-format", f"%[pixel:p{{{x},{y}}}]", "info:"], check=True,
+                       capture_output=True, text=True, timeout=60)
+    text = r.stdout.strip()
+    inside = text[text.index("(") + 1:text.index(")")]
+    values = [v.strip() for v in inside.split(",")][:3]
+    # Grey pixels come as "gray(v)" and percentages as "v%"; both are normalised to 0-255.
+    out = [round(float(v[:-1]) * 2.55) if v.endswith("%") else int(float(v)) for v in values]
+    return tuple(out * 3 if len(out) == 1 else out)

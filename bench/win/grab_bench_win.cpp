@@ -1,0 +1,67 @@
+// grab_bench_win.cpp: the whole-virtual-screen grab against a bare BitBlt of the same screen into a
+// 32-bit DIB section, in the same run. Prints the medians and their ratio; run it under Wine on an Xvfb of
+// the size to measure (scripts/bench-win does that for 1920x1080 and 3840x2160).
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "capture/gdi_capture_win.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double median_ms(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// What any grab must at least do: one BitBlt of the virtual screen into a top-down 32-bit DIB.
+double bare_bitblt_ms(int x, int y, int w, int h) {
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, dib);
+    const auto t0 = Clock::now();
+    BitBlt(mem, 0, 0, w, h, screen, x, y, SRCCOPY | CAPTUREBLT);
+    GdiFlush();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    SelectObject(mem, old);
+    DeleteObject(dib);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return ms;
+}
+
+}  // namespace
+
+int main() {
+    const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int w = GetSystemMetrics(SM_CXVIRTUALSCREEN), h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    constexpr int kRuns = 15;
+    std::vector<double> bare, grab;
+    for (int i = 0; i < kRuns; ++i) {
+        bare.push_back(bare_bitblt_ms(x, y, w, h));
+        const auto t0 = Clock::now();
+        const auto image = velmora::capture_virtual_screen();
+        grab.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (!image) {
+            std::printf("grab failed: %s\n", image.error().c_str());
+            return 1;
+        }
+    }
+    const double b = median_ms(bare), g = median_ms(grab);
+    std::printf("virtual screen %dx%d: bare BitBlt %.1f ms, capture_virtual_screen %.1f ms, ratio %.2f\n", w, h, b, g,
+                g / b);
+    return 0;
+}
