@@ -2,6 +2,8 @@
 // path and the per-output assembly.
 #include "capture/gdi_capture_win.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include <chrono>
@@ -94,6 +96,10 @@ Result<CapturedImage> grab_screen_rect_gdi(std::int32_t x, std::int32_t y, std::
 
 Result<CapturedImage> capture_virtual_screen() {
     const std::vector<HdrMonitorInfo> monitors = hdr_monitor_list();
+    // An output is HDR only through the display list, so with no HDR display the output list could only
+    // confirm the plain grab; DXGI's factory and enumeration cost more than the grab itself.
+    if (std::none_of(monitors.begin(), monitors.end(), [](const HdrMonitorInfo& m) { return m.hdr; }))
+        return capture_virtual_screen_gdi();
 
     // Without a factory there is no output list and so no HDR output to treat differently: GDI sees every
     // display, only HDR ones without tone mapping.
