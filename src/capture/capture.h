@@ -49,7 +49,7 @@ inline constexpr unsigned max_pass_threads = 8;
 
 // The pixel chunks of a per-pixel pass over `byte_length` bytes given `parallelism` processors: one
 // chunk means the calling thread does it all; several mean one scoped thread each (at most 8). Only whole
-// 4-byte pixels are covered.
+// 4-byte pixels are covered, and the ranges count pixels, not bytes.
 std::vector<IndexRange> pixel_pass_chunks(std::size_t byte_length, unsigned parallelism);
 
 // Runs fn(range) for each chunk: on the calling thread when there is at most one, otherwise one thread per

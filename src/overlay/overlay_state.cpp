@@ -1,6 +1,8 @@
 // overlay_state.cpp: the request from a configuration, the record's set-up and the current style.
 #include "overlay/overlay_state.h"
 
+#include "overlay/frame.h"
+
 #include <algorithm>
 
 #include "app/toolbar_catalogue.h"
@@ -66,9 +68,7 @@ void dim_canvas_pixels(Canvas& canvas) {
     if (canvas.empty()) return;
     const std::size_t row_bytes = static_cast<std::size_t>(canvas.width()) * 4;
     if (static_cast<std::size_t>(canvas.stride()) == row_bytes) {
-        const std::span<std::uint8_t> all(canvas.data(), row_bytes * static_cast<std::size_t>(canvas.height()));
-        const std::vector<IndexRange> chunks = pixel_pass_chunks(all.size(), parallelism_or_four());
-        run_chunks(chunks, [&](IndexRange r) { dim_rgb_span(all.subspan(r.begin, r.end - r.begin), 135); });
+        dim_pixels({canvas.data(), row_bytes * static_cast<std::size_t>(canvas.height())});
         return;
     }
     for (int y = 0; y < canvas.height(); ++y)

@@ -1,0 +1,659 @@
+// frame.cpp: the overlay frame: dirty-rectangle growth, the layers in drawing order, the row copies of
+// presentation and dimming, and the frame statistics.
+#include "overlay/frame.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+#include "app/debug_log.h"
+#include "common/num.h"
+#include "editor/annotation_render.h"
+#include "overlay/overlay_geometry.h"
+#include "overlay/selection_state.h"
+#include "render/draw.h"
+#include "render/paint.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr Rgba kBlue{26, 115, 232, 255};
+constexpr Rgba kWhite{255, 255, 255, 255};
+constexpr Rgba kHandleShade{0, 0, 0, 120};
+
+bool rect_empty(IRect r) { return r.width <= 0 || r.height <= 0; }
+
+RectF to_rectf(IRect r) {
+    return {float(r.x), float(r.y), float(r.x) + float(r.width), float(r.y) + float(r.height)};
+}
+
+// Float bounds against the integer dirty rectangle, open on every side (touching is not overlapping).
+bool bounds_overlap(RectF b, IRect d) {
+    return b.left < float(d.x) + float(d.width) && b.right > float(d.x) &&
+           b.top < float(d.y) + float(d.height) && b.bottom > float(d.y);
+}
+
+IRect united(IRect a, IRect b) { return *union_rect(a, b); }
+
+std::optional<IRect> image_rect(const OverlayState& state) {
+    if (state.image_width == 0 || state.image_height == 0) return std::nullopt;
+    return IRect{0, 0, sat_cast<int>(double(state.image_width)), sat_cast<int>(double(state.image_height))};
+}
+
+// ---- Snap label -----------------------------------------------------------------------------------
+
+// The size label of a snapped window or control: placed like the selection's with no toolbar, then kept
+// inside its monitor (the surface without one).
+IRect snap_label_rect(const OverlayState& state, IRect snapped) {
+    const int w = int(state.image_width), h = int(state.image_height);
+    const std::optional<IRect> monitor = monitor_rect_of(state, snapped);
+    IRect label = place_size_label(snapped, w, h, 0, state.ui_scale, monitor);
+    const IRect m = monitor.value_or(IRect{0, 0, w, h});
+    const int lo = m.y + 2;
+    label.y = std::clamp(label.y, lo, std::max(lo, m.y + m.height - label.height - 2));
+    return label;
+}
+
+// The label shown this frame and the rectangle it measures: the selection's outside pin-edit mode, else
+// a snapped window's when there is no selection.
+struct SizeLabel {
+    IRect label;
+    IRect sized;
+};
+std::optional<SizeLabel> current_size_label(const OverlayState& state) {
+    if (state.selection) {
+        if (state.pin_edit) return std::nullopt;
+        return SizeLabel{size_label_rect(state, *state.selection), *state.selection};
+    }
+    if (state.snap_rect) return SizeLabel{snap_label_rect(state, *state.snap_rect), *state.snap_rect};
+    return std::nullopt;
+}
+
+// The decorations whose rectangle, grown by 2 px, joins the dirty rectangle when it touches it.
+std::vector<IRect> decoration_rects(const OverlayState& state) {
+    std::vector<IRect> out;
+    if (state.toolbar) out.push_back(state.toolbar->bar);
+    if (state.font_list.open) out.push_back(state.font_list.rect);
+    if (state.color_panel.open) out.push_back(state.color_panel.rect);
+    if (state.line_style_menu.open) out.push_back(state.line_style_menu.rect);
+    if (state.badge_mark_menu.open) out.push_back(state.badge_mark_menu.rect);
+    if (state.tooltip) out.push_back(state.tooltip->rect);
+    if (state.picker_box) out.push_back(*state.picker_box);
+    if (state.hint_panel.rect) out.push_back(*state.hint_panel.rect);
+    return out;
+}
+
+// Every annotation that takes part in the frame, in drawing order: the document's, then the one being
+// drawn.
+template <typename Fn>
+void for_each_frame_object(const OverlayState& state, Fn&& fn) {
+    for (std::size_t i = 0; i < state.document.objects.size(); ++i)
+        fn(state.document.objects[i], std::optional(i));
+    if (state.drawing) fn(*state.drawing, std::optional<std::size_t>{});
+}
+
+// One pass of the growth rules; true when the rectangle grew.
+bool grow_once(const OverlayState& state, IRect& d) {
+    const IRect before = d;
+    const float s = state.ui_scale;
+
+    // Objects to a fixed point: one that touches the rectangle is repainted whole.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for_each_frame_object(state, [&](const Annotation& a, std::optional<std::size_t>) {
+            if (!bounds_overlap(object_bounds(a), d)) return;
+            const IRect grown = united(d, object_pixel_rect(a));
+            if (grown != d) {
+                d = grown;
+                changed = true;
+            }
+        });
+    }
+
+    // The selected object's handles reach past its bounds.
+    if (const Annotation* sel = selected_annotation(state); sel && bounds_overlap(object_bounds(*sel), d)) {
+        d = united(d, grow_rect(object_pixel_rect(*sel), scaled(state, 12)));
+        if (sel->kind() == AnnotationKind::Watermark) {
+            if (const auto handle = rotate_handle_bounds(*sel, s)) d = united(d, *handle);
+        }
+    }
+
+    // Notices and decorations are taken with the 2 px their painting may use, so that everything drawn
+    // lies inside the rectangle.
+    std::vector<IRect> notices;
+    if (state.press_again_hint) notices.push_back(state.press_again_hint->rect);
+    if (state.toast) notices.push_back(state.toast->rect);
+    for (IRect r : notices) {
+        const IRect g = grow_rect(r, 2);
+        if (rects_overlap(g, d)) d = united(d, g);
+    }
+    for (IRect r : decoration_rects(state)) {
+        const IRect g = grow_rect(r, 2);
+        if (rects_overlap(g, d)) d = united(d, g);
+    }
+
+    if (const auto label = current_size_label(state); label && rects_overlap(label->label, d)) {
+        d = united(d, label->label);
+    }
+    return d != before;
+}
+
+// ---- Layer context ----------------------------------------------------------------------------------
+
+struct Layer {
+    OverlayState& state;
+    IRect d;
+    const FrameOptions& options;
+    Canvas& frame;
+    float s;
+    TextEngine& text;
+};
+
+// ---- 1. Background ----------------------------------------------------------------------------------
+
+void paint_background(Layer& c) {
+    // After a recapture the frame canvas already is the dimmed capture; copying it again is skipped once.
+    if (!c.state.frame_is_dimmed) copy_canvas_rect(c.frame, c.state.dimmed_canvas, c.d, c.options.pool);
+    c.state.frame_is_dimmed = false;
+}
+
+// ---- 2. Capture: clean areas ------------------------------------------------------------------------
+
+void copy_clean_scaled(Layer& c, IRect r, std::uint32_t factor) {
+    copy_canvas_rect(c.frame, c.state.clean_canvas, r, c.options.pool);
+    const auto clipped = intersect_rect(r, IRect{0, 0, c.frame.width(), c.frame.height()});
+    if (!clipped) return;
+    for (int y = clipped->y; y < clipped->y + clipped->height; ++y) {
+        auto* row = reinterpret_cast<std::uint8_t*>(c.frame.row(y) + clipped->x);
+        dim_rgb_span({row, std::size_t(clipped->width) * 4}, factor);
+    }
+}
+
+void paint_capture(Layer& c) {
+    const OverlayState& st = c.state;
+    if (st.selection) {
+        const auto inside = intersect_rect(*st.selection, c.d);
+        if (!inside) return;
+        const bool glow =
+            has_glow(st.document.objects) || (st.drawing && st.drawing->kind() == AnnotationKind::Glow);
+        if (!glow) {
+            copy_canvas_rect(c.frame, st.clean_canvas, *inside, c.options.pool);
+            return;
+        }
+        // With a spotlight only its boxes are clean; the rest of the selection stays dimmed.
+        for_each_frame_object(st, [&](const Annotation& a, std::optional<std::size_t>) {
+            if (const auto* g = a.as<GlowData>())
+                restore_spotlight(c.frame, st.clean_canvas, g->box, g->radius, *inside);
+        });
+        return;
+    }
+    if (!st.snap_rect) return;
+    const IRect window = st.window_rect.value_or(*st.snap_rect);
+    if (const auto w = intersect_rect(window, c.d)) copy_clean_scaled(c, *w, kSnappedWindowFactor);
+    if (*st.snap_rect != window) {
+        if (const auto control = intersect_rect(*st.snap_rect, c.d)) {
+            copy_canvas_rect(c.frame, st.clean_canvas, *control, c.options.pool);
+        }
+    }
+}
+
+// ---- 3. Annotations ---------------------------------------------------------------------------------
+
+void paint_annotations(Layer& c) {
+    const OverlayState& st = c.state;
+    std::optional<std::size_t> editing;
+    if (st.text_editor && st.text_editor->target.existing) editing = st.text_editor->target.index;
+    const RectF clip = to_rectf(c.d);
+    for_each_frame_object(st, [&](const Annotation& a, std::optional<std::size_t> index) {
+        if (index && index == editing) return;  // the editor shows it while it is being typed
+        if (!bounds_overlap(object_bounds(a), c.d)) return;
+        draw_annotation(c.frame, a, clip, c.text);
+    });
+}
+
+// ---- 4. Handles of the selected object --------------------------------------------------------------
+
+Stroke plain_stroke(float width) {
+    Stroke st;
+    st.width = width;
+    st.miter_limit = 4;
+    return st;
+}
+
+void draw_disc(Canvas& canvas, PointF center, float radius, float outline) {
+    Path p;
+    p.add_circle(center, radius);
+    Painter painter(canvas);
+    painter.fill(p, Paint::solid(kWhite));
+    painter.stroke(p, Paint::solid(kBlue), plain_stroke(outline));
+}
+
+void draw_closed_outline(Canvas& canvas, std::span<const PointF> corners, float s) {
+    Path p;
+    p.move_to(corners[0]);
+    for (std::size_t i = 1; i < corners.size(); ++i) p.line_to(corners[i]);
+    p.close();
+    stroke_path(canvas, p, Paint::solid(kHandleShade), plain_stroke(s));
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        draw_dashed_line(canvas, corners[i], corners[(i + 1) % corners.size()], s);
+    }
+}
+
+// The eight box handles in drawing order NW, N, NE, W, E, SW, S, SE.
+std::array<PointF, 8> box_handles_nw_to_se(RectF b) {
+    const float mx = (b.left + b.right) / 2, my = (b.top + b.bottom) / 2;
+    return {PointF{b.left, b.top}, PointF{mx, b.top},        PointF{b.right, b.top},
+            PointF{b.left, my},    PointF{b.right, my},      PointF{b.left, b.bottom},
+            PointF{mx, b.bottom},  PointF{b.right, b.bottom}};
+}
+
+void draw_rotate_handle(Canvas& canvas, PointF center, float angle, float s) {
+    const float r = 6 * s;
+    const auto at = [&](float deg) {
+        const float t = deg * std::numbers::pi_v<float> / 180 + angle;
+        return PointF{center.x + r * std::cos(t), center.y + r * std::sin(t)};
+    };
+    Path arc;
+    for (int k = 0; k <= 14; ++k) {
+        const PointF p = at(220.0f + 100.0f * float(k) / 14.0f);
+        if (k == 0) {
+            arc.move_to(p);
+        } else {
+            arc.line_to(p);
+        }
+    }
+    Path heads;
+    for (const auto& [deg, dir] : {std::pair{220.0f, -1.0f}, std::pair{320.0f, 1.0f}}) {
+        const float t = deg * std::numbers::pi_v<float> / 180 + angle;
+        const PointF end = at(deg);
+        const PointF tangent{-std::sin(t) * dir, std::cos(t) * dir};
+        const PointF radial{std::cos(t), std::sin(t)};
+        const float len = 0.5f * r;
+        const PointF tip = end + tangent * len;
+        const PointF base = end - tangent * (0.4f * len);
+        const float half = 0.28f * r;
+        heads.move_to(tip);
+        heads.line_to(base + radial * half);
+        heads.line_to(base - radial * half);
+        heads.close();
+    }
+    Stroke outline = plain_stroke(2.7f * s);
+    outline.join = LineJoin::Round;
+    Painter painter(canvas);
+    painter.stroke(arc, Paint::solid(kWhite), outline);
+    painter.stroke(heads, Paint::solid(kWhite), outline);
+    painter.stroke(arc, Paint::solid(kBlue), plain_stroke(1.4f * s));
+    painter.fill(heads, Paint::solid(kBlue));
+}
+
+void paint_object_handles(Layer& c) {
+    const Annotation* a = selected_annotation(c.state);
+    if (!a || !bounds_overlap(object_bounds(*a), c.d)) return;
+    const float s = c.s;
+    const float size = 7 * s;
+    Canvas& canvas = c.frame;
+    if (const auto* line = a->as<LineData>()) {
+        draw_handle(canvas, line->start, size, s);
+        draw_handle(canvas, line->end, size, s);
+        return;
+    }
+    if (const auto* arrow = a->as<ArrowData>()) {
+        draw_handle(canvas, arrow->start, size, s);
+        draw_handle(canvas, arrow->tip, size, s);
+        draw_dashed_line(canvas, arrow->start, arrow->control1, s);
+        draw_dashed_line(canvas, arrow->control2, arrow->tip, s);
+        draw_disc(canvas, arrow->control1, 4.5f * s, 1.5f * s);
+        draw_disc(canvas, arrow->control2, 4.5f * s, 1.5f * s);
+        return;
+    }
+    if (const auto frame = watermark_frame(*a)) {
+        const RectF b = frame->box;
+        std::array<PointF, 4> corners = {PointF{b.left, b.top}, PointF{b.right, b.top},
+                                         PointF{b.right, b.bottom}, PointF{b.left, b.bottom}};
+        for (PointF& p : corners) p = rotate_point(p, frame->center, frame->angle);
+        draw_closed_outline(canvas, corners, s);
+        for (PointF p : box_handles_nw_to_se(b))
+            draw_handle(canvas, rotate_point(p, frame->center, frame->angle), size, s);
+        draw_rotate_handle(canvas, rotate_handle_point(*frame, s), frame->angle, s);
+        return;
+    }
+    const IRect px = object_pixel_rect(*a);
+    const float x0 = float(px.x) + 0.5f, y0 = float(px.y) + 0.5f;
+    const float x1 = float(px.x) + float(px.width) - 0.5f, y1 = float(px.y) + float(px.height) - 0.5f;
+    const std::array<PointF, 4> corners = {PointF{x0, y0}, PointF{x1, y0}, PointF{x1, y1}, PointF{x0, y1}};
+    draw_closed_outline(canvas, corners, s);
+    for (PointF p : box_handles_nw_to_se(to_rectf(px))) draw_handle(canvas, p, size, s);
+    if (const auto radius = corner_radius_handle(*a, s)) draw_disc(canvas, *radius, 3.5f * s, s);
+}
+
+// ---- 5. Text editor ---------------------------------------------------------------------------------
+
+// The editor draws its box, text, caret and composition from the text-input module, in place of the
+// annotation it edits (which the annotation layer leaves out).
+void paint_text_editor(Layer&) {}
+
+// ---- 6. Selection frame or snapped outline ----------------------------------------------------------
+
+// Both are drawn clipped to the dirty rectangle: the frame is redrawn for every change inside the
+// selection, and its anti-aliased edges outside the rectangle would otherwise be blended again each time.
+void paint_selection_frame(Layer& c) {
+    const OverlayState& st = c.state;
+    const float s = c.s;
+    if (st.selection) {
+        const IRect sel = *st.selection;
+        if (!rects_overlap(grow_rect(sel, scaled(st, 60)), c.d)) return;
+        Painter painter(c.frame);
+        painter.clip_rect(to_rectf(c.d));
+        const float x = float(sel.x), y = float(sel.y), w = float(sel.width), h = float(sel.height);
+        Path outer;
+        outer.add_rect(
+            {x + 0.5f, y + 0.5f, x + 0.5f + std::max(w - 1, 1.0f), y + 0.5f + std::max(h - 1, 1.0f)});
+        painter.stroke(outer, Paint::solid(kBlue), plain_stroke(2 * s));
+        Path inner;
+        inner.add_rect({x + 1.5f * s, y + 1.5f * s, x + 1.5f * s + std::max(w - 3 * s, 1.0f),
+                        y + 1.5f * s + std::max(h - 3 * s, 1.0f)});
+        painter.stroke(inner, Paint::solid(Rgba{255, 255, 255, 160}), plain_stroke(s));
+        const int side = scaled(st, 7);
+        const int half = side / 2;
+        const int mx = sel.x + sel.width / 2, my = sel.y + sel.height / 2;
+        const int r = sel.x + sel.width, b = sel.y + sel.height;
+        const std::array<IPoint, 8> points = {IPoint{sel.x, sel.y}, IPoint{mx, sel.y}, IPoint{r, sel.y},
+                                              IPoint{sel.x, my},    IPoint{r, my},     IPoint{sel.x, b},
+                                              IPoint{mx, b},        IPoint{r, b}};
+        for (IPoint p : points) {
+            painter.fill_rect(to_rectf(IRect{p.x - half, p.y - half, side, side}), Paint::solid(kWhite));
+        }
+        return;
+    }
+    if (!st.snap_rect || !rects_overlap(grow_rect(*st.snap_rect, 2), c.d)) return;
+    const IRect r = *st.snap_rect;
+    Painter painter(c.frame);
+    painter.clip_rect(to_rectf(c.d));
+    Path outline;
+    outline.add_rect({float(r.x) + 0.5f, float(r.y) + 0.5f,
+                      float(r.x) + 0.5f + std::max(float(r.width) - 1, 1.0f),
+                      float(r.y) + 0.5f + std::max(float(r.height) - 1, 1.0f)});
+    painter.stroke(outline, Paint::solid(kBlue), plain_stroke(2 * s));
+}
+
+// ---- 7-11. Toolbar and pop-ups ----------------------------------------------------------------------
+
+// The toolbar, the font list, the colour panel and the two drop-down menus are painted by the toolbar
+// module; their rectangles already take part in the dirty rectangle, so they slot in here unchanged.
+void paint_toolbar(Layer&) {}
+void paint_font_list(Layer&) {}
+void paint_color_panel(Layer&) {}
+void paint_line_style_menu(Layer&) {}
+void paint_badge_mark_menu(Layer&) {}
+
+// ---- 12. Size label ---------------------------------------------------------------------------------
+
+void paint_size_label(Layer& c) {
+    const auto label = current_size_label(c.state);
+    if (!label || !rects_overlap(label->label, c.d)) return;
+    draw_size_label(c.frame, label->label, label->sized, c.s, c.text);
+}
+
+// ---- 13. Tooltip ------------------------------------------------------------------------------------
+
+void paint_tooltip(Layer&) {}
+
+// ---- 14-15. Notices ---------------------------------------------------------------------------------
+
+std::uint8_t alpha_of(float a, float scale) {
+    return std::uint8_t(std::clamp(round_to<int>(a * scale), 0, 255));
+}
+
+void paint_press_again_hint(Layer& c) {
+    const auto& hint = c.state.press_again_hint;
+    if (!hint || !rects_overlap(grow_rect(hint->rect, 2), c.d)) return;
+    const double ms = std::chrono::duration<double, std::milli>(c.options.now - hint->shown).count();
+    const float a = ms <= 1500 ? 1.0f : std::clamp(float(1 - (ms - 1500) / 500), 0.0f, 1.0f);
+    fill_rounded_rect(c.frame, hint->rect, 8 * c.s, Rgba{255, 179, 0, alpha_of(a, 255)},
+                      Rgba{120, 80, 0, alpha_of(a, 170)});
+    draw_text_centered(c.text, c.frame, hint->rect, hint->text, c.text.ui_font(14 * c.s),
+                       Rgba{40, 40, 40, alpha_of(a, 255)});
+}
+
+void paint_toast(Layer& c) {
+    const auto& toast = c.state.toast;
+    if (!toast || !rects_overlap(grow_rect(toast->rect, 2), c.d)) return;
+    fill_rounded_rect(c.frame, toast->rect, 8 * c.s, Rgba{32, 32, 32, 238}, Rgba{26, 115, 232, 200});
+    draw_text_centered(c.text, c.frame, toast->rect, toast->text, c.text.ui_font(14 * c.s), kWhite);
+}
+
+// ---- 16. Magnifier ----------------------------------------------------------------------------------
+
+// The colour picker's magnifier and info box come with the picker module; its box already takes part
+// in the dirty rectangle.
+void paint_picker(Layer&) {}
+
+// ---- 17. Hint panel ---------------------------------------------------------------------------------
+
+void paint_hint_panel(Layer& c) {
+    const auto& rect = c.state.hint_panel.rect;
+    if (!rect || !rects_overlap(grow_rect(*rect, 2), c.d)) return;
+    const std::vector<HintRow> rows = shortcut_hint_rows(c.state);
+    if (rows.empty()) return;
+    const float s = c.s;
+    fill_rounded_rect(c.frame, *rect, 8 * s, Rgba{28, 28, 28, 232}, Rgba{255, 255, 255, 46});
+    const HintRowMetrics m = measure_hint_rows(c.text, rows, s);
+    TextStyle key_font = mono_font(16 * s);
+    key_font.bold = true;
+    const TextStyle label_font = c.text.ui_font(16 * s);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const float top = float(rect->y) + 12 * s + float(i) * (m.row_height + 8 * s);
+        const float kx = float(rect->x) + 12 * s;
+        const float lx = kx + m.key_width + 16 * s;
+        const TextSize ks = c.text.measure(rows[i].key, key_font);
+        const TextSize ls = c.text.measure(rows[i].description, label_font);
+        c.text.draw(c.frame, kx, top + (m.row_height - ks.height) / 2, rows[i].key, key_font,
+                    Rgba{122, 184, 255, 255}, {});
+        c.text.draw(c.frame, lx, top + (m.row_height - ls.height) / 2, rows[i].description, label_font,
+                    Rgba{255, 255, 255, 240}, {});
+    }
+}
+
+void compose_layers(Layer& c) {
+    // Background and capture: the dimmed image, then the clean areas.
+    paint_background(c);
+    paint_capture(c);
+    // Annotations with the selected object's handles.
+    paint_annotations(c);
+    paint_object_handles(c);
+    // Chrome.
+    paint_text_editor(c);
+    paint_selection_frame(c);
+    paint_toolbar(c);
+    paint_font_list(c);
+    paint_color_panel(c);
+    paint_line_style_menu(c);
+    paint_badge_mark_menu(c);
+    paint_size_label(c);
+    paint_tooltip(c);
+    paint_press_again_hint(c);
+    paint_toast(c);
+    // Magnifier, then the idle hint panel on top of everything.
+    paint_picker(c);
+    paint_hint_panel(c);
+}
+
+// Presents the rectangle when it goes out of scope, so every exit from composition shows the frame.
+class PresentOnExit {
+  public:
+    PresentOnExit(FramePresenter* presenter, const Canvas& frame, IRect rect)
+        : presenter_(presenter), frame_(frame), rect_(rect) {}
+    ~PresentOnExit() {
+        if (presenter_) presenter_->present(frame_, rect_);
+    }
+    PresentOnExit(const PresentOnExit&) = delete;
+    PresentOnExit& operator=(const PresentOnExit&) = delete;
+
+  private:
+    FramePresenter* presenter_;
+    const Canvas& frame_;
+    IRect rect_;
+};
+
+std::optional<IRect> render_and_present(OverlayState& state, IRect rect, const FrameOptions& options,
+                                        FramePresenter* presenter) {
+    const bool timing = timing_enabled();
+    const auto started = std::chrono::steady_clock::now();
+    const std::optional<IRect> d = frame_dirty_rect(state, rect);
+    if (d && !state.frame_canvas.empty()) {
+        PresentOnExit present(presenter, state.frame_canvas, *d);
+        Layer layer{state, *d, options, state.frame_canvas, state.ui_scale, *state.text};
+        compose_layers(layer);
+    }
+    if (timing) {
+        const auto ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started);
+        record_frame_time(std::uint64_t(std::max<std::int64_t>(ns.count(), 0)));
+    }
+    return state.frame_canvas.empty() ? std::nullopt : d;
+}
+
+// ---- Frame statistics -------------------------------------------------------------------------------
+
+std::atomic<std::uint64_t> g_frames{0};
+std::atomic<std::uint64_t> g_total_ns{0};
+std::atomic<std::uint64_t> g_max_ns{0};
+
+// Calls row_fn(y) for every row of the rectangle, split over the pool when the rectangle is large.
+template <typename RowFn>
+void for_rows(IRect r, FramePool* pool, RowFn&& row_fn) {
+    const unsigned threads = pool ? frame_pass_threads(r.width, r.height, pool->threads()) : 1;
+    const std::vector<IndexRange> chunks = split_even(std::size_t(r.height), threads);
+    const auto body = [&](IndexRange range) {
+        for (std::size_t i = range.begin; i < range.end; ++i) row_fn(r.y + int(i));
+    };
+    if (pool && chunks.size() > 1) {
+        pool->run(chunks, body);
+    } else {
+        for (const IndexRange& range : chunks) body(range);
+    }
+}
+
+std::optional<IRect> dib_rect(const Canvas& frame, std::span<std::uint8_t> dib, IRect rect) {
+    if (frame.empty()) return std::nullopt;
+    if (dib.size() < std::size_t(frame.width()) * std::size_t(frame.height()) * 4) return std::nullopt;
+    return intersect_rect(rect, IRect{0, 0, frame.width(), frame.height()});
+}
+
+}  // namespace
+
+// ---- Public entry points ------------------------------------------------------------------------------
+
+std::optional<IRect> frame_dirty_rect(const OverlayState& state, IRect rect) {
+    const auto image = image_rect(state);
+    if (!image || rect_empty(rect)) return std::nullopt;
+    IRect d = rect;
+    // The rules feed each other (a decoration can touch another object), so they run until nothing grows.
+    while (grow_once(state, d)) {
+    }
+    return intersect_rect(d, *image);
+}
+
+std::optional<IRect> render_frame(OverlayState& state, IRect rect, const FrameOptions& options) {
+    return render_and_present(state, rect, options, nullptr);
+}
+
+void repaint_rect(OverlayState& state, IRect rect, FramePresenter& presenter, const FrameOptions& options) {
+    render_and_present(state, rect, options, &presenter);
+}
+
+void repaint_all(OverlayState& state, FramePresenter& presenter, const FrameOptions& options) {
+    repaint_rect(state, IRect{0, 0, int(state.image_width), int(state.image_height)}, presenter, options);
+}
+
+void copy_canvas_rect(Canvas& target, const Canvas& source, IRect rect, FramePool* pool) {
+    if (target.empty() || source.empty() || target.width() != source.width() ||
+        target.height() != source.height()) {
+        return;
+    }
+    const auto r = intersect_rect(rect, IRect{0, 0, target.width(), target.height()});
+    if (!r) return;
+    const std::size_t bytes = std::size_t(r->width) * 4;
+    for_rows(*r, pool, [&](int y) { std::memcpy(target.row(y) + r->x, source.row(y) + r->x, bytes); });
+}
+
+void copy_rows_to_dib(const Canvas& frame, std::span<std::uint8_t> dib, IRect rect, FramePool* pool) {
+    static_assert(std::endian::native == std::endian::little, "canvas words are B, G, R, A in memory");
+    const auto r = dib_rect(frame, dib, rect);
+    if (!r) return;
+    const std::size_t stride = std::size_t(frame.width()) * 4;
+    const std::size_t bytes = std::size_t(r->width) * 4;
+    for_rows(*r, pool, [&](int y) {
+        std::memcpy(dib.data() + std::size_t(y) * stride + std::size_t(r->x) * 4, frame.row(y) + r->x, bytes);
+    });
+}
+
+void copy_rows_to_dib_reference(const Canvas& frame, std::span<std::uint8_t> dib, IRect rect) {
+    const auto r = dib_rect(frame, dib, rect);
+    if (!r) return;
+    for (int y = r->y; y < r->y + r->height; ++y) {
+        for (int x = r->x; x < r->x + r->width; ++x) {
+            const PremulPixel p = frame.pixel(x, y);
+            std::uint8_t* out =
+                dib.data() + (std::size_t(y) * std::size_t(frame.width()) + std::size_t(x)) * 4;
+            out[0] = p.b;
+            out[1] = p.g;
+            out[2] = p.r;
+            out[3] = p.a;
+        }
+    }
+}
+
+void dim_pixels(std::span<std::uint8_t> pixels, unsigned parallelism) {
+    // The chunks count pixels, not bytes.
+    const std::vector<IndexRange> chunks = pixel_pass_chunks(pixels.size(), parallelism);
+    run_chunks(chunks, [&](IndexRange c) {
+        dim_rgb_span(pixels.subspan(4 * c.begin, 4 * (c.end - c.begin)), kDimFactor);
+    });
+}
+
+void dim_pixels(std::span<std::uint8_t> pixels) { dim_pixels(pixels, parallelism_or_four()); }
+
+void dim_pixels_reference(std::span<std::uint8_t> pixels) {
+    for (std::size_t i = 0; i + 4 <= pixels.size(); i += 4) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            const int channel = k == 0 ? kByteR : k == 1 ? kByteG : kByteB;
+            pixels[i + std::size_t(channel)] =
+                std::uint8_t(pixels[i + std::size_t(channel)] * kDimFactor / 256);
+        }
+    }
+}
+
+void draw_size_label(Canvas& canvas, IRect label, IRect sized, float scale, TextPainter& text) {
+    TextStyle font = text.ui_font(16 * scale);
+    font.bold = true;
+    const std::string s = size_label_text(sized.width, sized.height);
+    const TextSize size = text.measure(s, font);
+    const float x = float(label.x + scaled_px(6, scale));
+    const float y = float(label.y) + (float(label.height) - size.height) / 2;
+    text.draw(canvas, x, y, s, font, kWhite, {});
+}
+
+void record_frame_time(std::uint64_t nanoseconds) {
+    const std::uint64_t frames = g_frames.fetch_add(1) + 1;
+    const std::uint64_t total = g_total_ns.fetch_add(nanoseconds) + nanoseconds;
+    std::uint64_t seen = g_max_ns.load();
+    while (nanoseconds > seen && !g_max_ns.compare_exchange_weak(seen, nanoseconds)) {
+    }
+    const std::uint64_t max = std::max(seen, nanoseconds);
+    if (frames % 30 == 0) {
+        timing_line("重绘 {} 帧：平均 {:.1f}ms，最大 {:.1f}ms", frames, double(total) / double(frames) / 1e6,
+                    double(max) / 1e6);
+    }
+}
+
+FrameStats take_frame_stats() { return {g_frames.exchange(0), g_total_ns.exchange(0), g_max_ns.exchange(0)}; }
+
+}  // namespace velmora

@@ -1,0 +1,219 @@
+// session_win.cpp: the overlay session's set-up, message loop and teardown.
+#include "overlay/session_win.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_messages.h"
+#include "app/debug_log.h"
+#include "app/hotkeys.h"
+#include "app/relay_slots.h"
+#include "app/shell_win.h"
+#include "app/system_probes_win.h"
+#include "i18n/texts.h"
+#include "overlay/frame.h"
+#include "overlay/overlay_handlers.h"
+#include "overlay/overlay_window_win.h"
+#include "overlay/selection_state.h"
+
+namespace velmora {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string elapsed(Clock::duration d) {
+    return fmt::format("{:.3f}ms", std::chrono::duration<double, std::milli>(d).count());
+}
+
+BOOL CALLBACK collect_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (GetMonitorInfoW(monitor, &info)) {
+        const RECT& r = info.rcMonitor;
+        reinterpret_cast<std::vector<IRect>*>(data)->push_back(
+            {r.left, r.top, r.right - r.left, r.bottom - r.top});
+    }
+    return TRUE;
+}
+
+// rcMonitor of every monitor, moved into overlay pixels.
+std::vector<IRect> overlay_monitors(IPoint origin) {
+    std::vector<IRect> monitors;
+    EnumDisplayMonitors(nullptr, nullptr, collect_monitor, reinterpret_cast<LPARAM>(&monitors));
+    for (IRect& m : monitors) {
+        m.x -= origin.x;
+        m.y -= origin.y;
+    }
+    return monitors;
+}
+
+std::uint32_t system_key_char(std::uint32_t key) { return MapVirtualKeyW(key, MAPVK_VK_TO_CHAR); }
+
+// DestroyWindow runs the procedure's WM_DESTROY, which posts WM_QUIT for the loop. Where no loop will
+// read it (a set-up that failed, a loop that already ended), it is taken out again so the thread's next
+// message loop does not end at once.
+void destroy_window_quietly(HWND hwnd) {
+    if (!hwnd || !IsWindow(hwnd)) return;
+    DestroyWindow(hwnd);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
+void register_recapture_hotkey(OverlayWindow& w) {
+    const std::uint32_t key = w.state.recapture_key;
+    const std::uint32_t mods = w.state.recapture_modifiers;
+    if (w.state.pin_edit || !registers_as_hotkey(key)) return;
+    if (RegisterHotKey(w.hwnd, HOTKEY_RECAPTURE, hotkey_modifiers(mods), key)) {
+        w.recapture_hotkey = true;
+        return;
+    }
+    debug_line("再次截图键注册失败（{:#x} + {}）：{}", key, mods, GetLastError());
+}
+
+// The loop of the session: until the window's WM_DESTROY has posted WM_QUIT. False when GetMessageW
+// failed, which leaves the window alive.
+bool run_loop(HWND hwnd) {
+    MSG msg;
+    for (;;) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0) return true;
+        if (got == -1) {
+            debug_line("覆盖层消息循环失败：{}", GetLastError());
+            return false;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        if (msg.message == WM_DESTROY && msg.hwnd == hwnd) return true;
+    }
+}
+
+}  // namespace
+
+OverlayOutcome run_overlay_session(const CapturedImage& image, const OverlayRequest& request,
+                                   const OverlaySessionArgs& args) {
+    const OverlayOutcome cancelled{OutcomeCode::Cancelled};
+    const auto started = Clock::now();
+
+    // 1-2. Class and window.
+    register_overlay_class(args.instance);
+    const auto before_window = Clock::now();
+    Result<HWND> created = create_overlay_window(args.instance);
+    timing_line("建窗：CreateWindowEx {}", elapsed(Clock::now() - before_window));
+    if (!created) {
+        show_message_box(
+            nullptr,
+            fill_placeholders(overlay_text(OverlayText::OverlayWindowCreateFailed), {{"e", created.error()}}),
+            MB_ICONERROR);
+        return cancelled;
+    }
+    const HWND hwnd = *created;
+
+    // 3-6. The record with its canvases; the recapture hotkey needs the window and the settings.
+    const auto before_state = Clock::now();
+    Result<OverlayState> built = build_overlay_state(image, request, ui_scale_factor(request.ui_scale));
+    const auto state_time = Clock::now() - before_state;
+    if (!built) {
+        debug_line("覆盖层初始化失败：{}", built.error());
+        destroy_window_quietly(hwnd);
+        return cancelled;
+    }
+    auto w = std::make_unique<OverlayWindow>(std::move(*built));
+    w->hwnd = hwnd;
+    OverlayState& state = w->state;
+    state.overlay_window = reinterpret_cast<WindowHandle>(hwnd);
+    state.main_window = reinterpret_cast<WindowHandle>(args.main_window);
+    state.monitors = overlay_monitors(state.origin);
+    state.key_char_map = system_key_char;
+    register_recapture_hotkey(*w);
+
+    // 7. The presentation surface.
+    const auto before_dib = Clock::now();
+    Result<DibSurface> surface = create_dib_dc(int(state.image_width), int(state.image_height));
+    const auto dib_time = Clock::now() - before_dib;
+    if (!surface) {
+        debug_line("覆盖层初始化失败：{}", surface.error());
+        unregister_recapture_hotkey(hwnd);
+        destroy_window_quietly(hwnd);
+        return cancelled;
+    }
+    w->surface = std::move(*surface);
+    // The canvases are made inside the record's set-up, so their copies and the dimming are one figure.
+    timing_line("初始化：状态（原图 clone、暗化、暗图 clone）{}，DIB {}", elapsed(state_time),
+                elapsed(dib_time));
+
+    // 8. No input method until a text editor asks for one.
+    w->detached_ime = ImmAssociateContext(hwnd, nullptr);
+    w->ime_detached = true;
+
+    // 9-10. Where the pointer is, and the hint panel it may cover.
+    POINT cursor{};
+    if (GetCursorPos(&cursor) && !state.pointer) {
+        state.pointer = IPoint{cursor.x - state.origin.x, cursor.y - state.origin.y};
+    }
+    update_hint_panel(state, w->effects);
+
+    // 12. From here on the window procedure serves the record.
+    attach_overlay(hwnd, w.get());
+
+    // 13-14. Shown transparent, faded in while the first frame is already painted.
+    start_fade_in(state, w->effects);
+    const auto before_show = Clock::now();
+    SetWindowPos(hwnd, HWND_TOPMOST, state.origin.x, state.origin.y, int(state.image_width),
+                 int(state.image_height), SWP_SHOWWINDOW);
+    const auto show_time = Clock::now() - before_show;
+
+    // 15-16. A pin edit starts selected, with its toolbar; the first frame comes through WM_PAINT.
+    const auto before_frame = Clock::now();
+    if (state.pin_edit) {
+        relayout_toolbar(state, w->effects);
+        w->repaint(IRect{0, 0, int(state.image_width), int(state.image_height)});
+    }
+    InvalidateRect(hwnd, nullptr, FALSE);
+    UpdateWindow(hwnd);
+    const auto frame_time = Clock::now() - before_frame;
+
+    // 17. Activation, once now and once after the fade.
+    const auto before_activate = Clock::now();
+    PostMessageW(hwnd, WM_APP_ACTIVATE_OVERLAY, 0, 0);
+    const auto activate_time = Clock::now() - before_activate;
+
+    // 18. Timing, then the loop.
+    timing_line("显示分解：建窗+初始化 {}，SetWindowPos {}，首帧 {}，前台+焦点 {}",
+                elapsed(before_show - started), elapsed(show_time), elapsed(frame_time),
+                elapsed(activate_time));
+    if (timing_env_present()) timing_line("覆盖层创建到显示完成 {}", elapsed(Clock::now() - started));
+    if (const auto requested = capture_start_slot().take()) {
+        timing_line("热键到覆盖层显示 {}", elapsed(Clock::now() - *requested));
+    }
+    debug_line("覆盖层显示 {}x{}，原点 ({}, {})", state.image_width, state.image_height, state.origin.x,
+               state.origin.y);
+
+    const bool loop_ok = run_loop(hwnd);
+
+    // Teardown.
+    const FrameStats stats = take_frame_stats();
+    if (stats.frames > 0) {
+        timing_line("本次共重绘 {} 帧：平均 {:.1f}ms，最大 {:.1f}ms", stats.frames,
+                    double(stats.total_ns) / double(stats.frames) / 1e6, double(stats.max_ns) / 1e6);
+    }
+    OverlayOutcome outcome = w->ended.value_or(outcome_of(state));
+    if (!loop_ok) outcome = cancelled;  // the loop broke: whatever the user did was not finished
+    unregister_recapture_hotkey(hwnd);
+    // The record is detached before the window goes, so no message of the destruction reaches it, and
+    // freed only after the window is gone.
+    if (IsWindow(hwnd)) {
+        attach_overlay(hwnd, nullptr);
+        if (w->ime_detached) ImmAssociateContext(hwnd, w->detached_ime);
+        destroy_window_quietly(hwnd);
+    }
+    w.reset();
+    debug_line("覆盖层结束：{}", static_cast<std::uint32_t>(outcome.code));
+    return outcome;
+}
+
+}  // namespace velmora
