@@ -183,14 +183,14 @@ std::optional<std::uint16_t> run_popup_menu(HWND owner, PopupMenuState state, PO
     // go to the window the user was in and no inactive notice would ever come.
     SetForegroundWindow(window);
     SetFocus(window);
-    //SetCapture(window);
+    SetCapture(window);
     paint_popup_menu(menu);
 
     // 11. Nested loop. It ends on the menu's own destruction, not on WM_QUIT: a quit posted meanwhile
     // belongs to the main loop (or another modal loop) and would be lost if the menu took it.
     std::optional<int> foreign_quit;
     {
-        //MouseHook hook(instance);
+        MouseHook hook(instance);
         MSG msg;
         while (!menu.destroyed) {
             const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
