@@ -11,7 +11,6 @@
 #include "app/shell_win.h"
 
 namespace velmora {
-inline namespace present {
 
 static_assert(std::endian::native == std::endian::little, "canvas words are the bytes B, G, R, A");
 
@@ -110,5 +109,4 @@ Result<void> push_layered(HWND window, const DibSurface& dib) {
     return ok();
 }
 
-}  // namespace present
 }  // namespace velmora

@@ -17,9 +17,6 @@
 #include "render/geometry.h"
 
 namespace velmora {
-// The overlay still carries an older surface with these names (overlay/frame_present_win.h); the inline
-// namespace gives this module its own link names, so both can be linked until the overlay moves here.
-inline namespace present {
 
 // Owns the DC and the bitmap; the bitmap stays selected into the DC for the surface's life and is put
 // back out before both are deleted. `bits` are width x height x 4 bytes, B, G, R, A, rows top-down and
@@ -69,5 +66,4 @@ void copy_rows_to_dib(const Canvas& canvas, const DibSurface& dib);
 // (nothing pushed) or when the system refuses the update, with the system's error text.
 Result<void> push_layered(HWND window, const DibSurface& dib);
 
-}  // namespace present
 }  // namespace velmora
