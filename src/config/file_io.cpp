@@ -9,6 +9,7 @@
 #include <memory>
 #include <system_error>
 
+#include "common/staged_file.h"
 #include "config/config_path.h"
 
 #ifdef _WIN32
@@ -37,16 +38,6 @@ FilePtr open_file(const fs::path& p, bool for_write) {
 }
 
 std::string errno_text(int e) { return std::generic_category().message(e); }
-
-// Pushes the file's data to the disk, so the rename that follows can never expose an empty or partial
-// file after a power loss.
-bool sync_file(std::FILE* f) {
-#ifdef _WIN32
-    return _commit(_fileno(f)) == 0;
-#else
-    return fsync(fileno(f)) == 0;
-#endif
-}
 
 // Makes the rename itself durable; best effort (Windows has no portable equivalent, NTFS journals it).
 void sync_folder([[maybe_unused]] const fs::path& folder) {
@@ -79,39 +70,14 @@ Result<std::string> read_whole_file(const fs::path& file) {
 }
 
 Result<void> replace_file_atomically(const fs::path& file, std::string_view bytes) {
-    std::error_code ec;
-    const fs::file_status st = fs::status(file, ec);
-    // rename() would replace a read-only file on POSIX; respect the user's intent as Windows does.
-    if (fs::exists(st) && (st.permissions() & fs::perms::owner_write) == fs::perms::none) {
-        return fail(fmt::format("{} is read-only", path_to_utf8(file)));
-    }
-
-    fs::path tmp = file;
-    tmp += ".tmp";
-    errno = 0;
-    FilePtr f = open_file(tmp, true);
-    // Nothing to clean up: whatever is at the temporary name (a folder, say) is not ours.
-    if (!f) return fail(fmt::format("cannot create {}: {}", path_to_utf8(tmp), errno_text(errno)));
-
-    errno = 0;
-    bool good = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
-    good = good && std::fflush(f.get()) == 0 && sync_file(f.get());
-    const int write_errno = errno;
-    const bool closed = std::fclose(f.release()) == 0;
-    if (!good || !closed) {
-        fs::remove(tmp, ec);
-        return fail(fmt::format("cannot write {}: {}", path_to_utf8(tmp),
-                                errno_text(write_errno ? write_errno : EIO)));
-    }
-
-    // MinGW's libstdc++ renames with MoveFileExW(MOVEFILE_REPLACE_EXISTING), POSIX rename() replaces
-    // atomically: either way the target is never missing or half written.
-    fs::rename(tmp, file, ec);
-    if (ec) {
-        const std::string why = ec.message();
-        fs::remove(tmp, ec);
-        return fail(fmt::format("cannot replace {}: {}", path_to_utf8(file), why));
-    }
+    // A fresh, exclusively created temporary file in the same folder, flushed, then renamed over the old
+    // file: a crash, a full disk or a kill mid-write leaves the old file whole.
+    Result<StagedFile> staged = StagedFile::create_in(file.parent_path());
+    if (!staged) return fail(fmt::format("cannot create a temporary file next to {}: {}", path_to_utf8(file), staged.error()));
+    if (Result<void> w = staged->write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}); !w)
+        return fail(fmt::format("cannot write {}: {}", path_to_utf8(staged->temp_path()), w.error()));
+    if (Result<void> r = staged->replace(file); !r)
+        return fail(fmt::format("cannot replace {}: {}", path_to_utf8(file), r.error()));
     sync_folder(file.parent_path());
     return ok();
 }

@@ -12,7 +12,7 @@
 
 #include "common/result.h"
 #include "output/rgba_image.h"
-#include "output/staged_file.h"
+#include "common/staged_file.h"
 
 namespace velmora {
 

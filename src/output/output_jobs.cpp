@@ -8,7 +8,7 @@
 #include "app/debug_log.h"
 #include "i18n/texts.h"
 #include "output/image_file.h"
-#include "output/staged_file.h"
+#include "common/staged_file.h"
 
 namespace velmora {
 namespace {

@@ -10,7 +10,7 @@
 #include "common/utf.h"
 #include "config/config_path.h"
 #include "i18n/texts.h"
-#include "output/staged_file.h"
+#include "common/staged_file.h"
 
 namespace velmora {
 namespace {

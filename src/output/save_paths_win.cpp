@@ -2,7 +2,7 @@
 #include "output/save_paths_win.h"
 
 #include "app/shell_dialogs_win.h"
-#include "output/staged_file.h"
+#include "common/staged_file.h"
 
 namespace velmora {
 

@@ -225,19 +225,18 @@ TEST(ConfigSaveFile, CreatesTheFolderAndLeavesNoTemporaryFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(appdata / "velmora"), fs::directory_iterator()), 1);
 }
 
-TEST(ConfigSaveFile, FailedWriteLeavesTheOldFileWhole) {
+TEST(ConfigSaveFile, WhatOthersLeftInTheFolderNeitherBlocksNorIsTouched) {
     const fs::path appdata = test::scratch_dir();
     const EnvLookup env = test::fake_env({{"APPDATA", appdata.string()}});
-    const fs::path file = appdata / "velmora" / "config.toml";
     ASSERT_TRUE(save_config(Config{}, env));
 
-    // Something that is not ours occupies the temporary name: the save fails and touches neither.
+    // The temporary file is created exclusively under a fresh name, so a leftover at a predictable name
+    // (a crash of an older version, or something else's folder) changes nothing.
     fs::create_directory(appdata / "velmora" / "config.toml.tmp");
-    const Result<void> r = save_config(unusual_config(), env);
-    ASSERT_FALSE(r);
-    EXPECT_NE(r.error().find("config.toml.tmp"), std::string::npos) << r.error();
-    EXPECT_EQ(test::read_bytes(file), kDefaultFile);
+    ASSERT_TRUE(save_config(unusual_config(), env));
+    EXPECT_EQ(load_config(env), unusual_config());
     EXPECT_TRUE(fs::is_directory(appdata / "velmora" / "config.toml.tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(appdata / "velmora"), fs::directory_iterator()), 2);
 }
 
 TEST(ConfigSaveFile, ReadOnlyFileIsNotReplaced) {
@@ -249,7 +248,8 @@ TEST(ConfigSaveFile, ReadOnlyFileIsNotReplaced) {
                     fs::perm_options::remove);
     EXPECT_FALSE(save_config(unusual_config(), env));
     EXPECT_EQ(test::read_bytes(file), kDefaultFile);
-    EXPECT_FALSE(fs::exists(appdata / "velmora" / "config.toml.tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(appdata / "velmora"), fs::directory_iterator()), 1)
+        << "no temporary file is left";
 }
 
 TEST(ConfigSaveFile, FolderThatCannotBeCreatedIsReportedNotThrown) {

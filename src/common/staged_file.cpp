@@ -1,6 +1,6 @@
 // staged_file.cpp: temporary files and the two renames, through the C runtime's descriptors (wide names
 // on Windows) so the portable core needs no Win32 header.
-#include "output/staged_file.h"
+#include "common/staged_file.h"
 
 #include <fmt/format.h>
 
