@@ -1,6 +1,8 @@
 // main_window_services_win.cpp: the pin-window check, and the entries of the subsystems still to come.
 #include "app/main_window_services_win.h"
 
+#include "app/tray_win.h"
+
 #include <string_view>
 
 #include "app/app_win.h"
@@ -25,7 +27,7 @@ std::optional<HWND> live_pin_window(HWND candidate) {
 
 namespace seam {
 
-void show_tray_menu(AppState&) {}
+void show_tray_menu(AppState& state) { velmora::show_tray_menu(state); }
 void open_settings_window(AppState&) {}
 void pin_from_clipboard(HINSTANCE, PinPosition, bool) {}
 void create_pin_from_block(AppState&, UniqueGlobal) {}

@@ -288,3 +288,25 @@ def screen_pixel(path, x, y):
     # Grey pixels come as "gray(v)" and percentages as "v%"; both are normalised to 0-255.
     out = [round(float(v[:-1]) * 2.55) if v.endswith("%") else int(float(v)) for v in values]
     return tuple(out * 3 if len(out) == 1 else out)
+
+
+# ---- a rectangle of a screenshot and the taskbar of the virtual desktop --------------------------------
+def screen_rgb(path, x, y, w, hgt):
+    """The pixels of a rectangle of a screenshot as rows of (r, g, b) tuples, read with ImageMagick."""
+    r = subprocess.run(["convert", str(path), "-crop", f"{w}x{hgt}+{x}+{y}", "+repage", "-depth", "8", "rgb:-"],
+                       check=True, capture_output=True, timeout=60)
+    data = r.stdout
+    if len(data) != w * hgt * 3:
+        raise TestFailure(f"expected {w}x{hgt} pixels from {path}, got {len(data)} bytes")
+    return [[tuple(data[(row * w + col) * 3:(row * w + col) * 3 + 3]) for col in range(w)] for row in range(hgt)]
+
+
+def taskbar_rect(h):
+    """(x, y, w, h) of the virtual desktop's taskbar ("Shell_TrayWnd"), or None while it is hidden: it
+    shows only while some program has a notification icon."""
+    for w in h.windows_of("Shell_TrayWnd"):
+        if w["class"] == "Shell_TrayWnd" and w["visible"]:
+            x, y, width, height = (int(v) for v in w["rect"].split(","))
+            if width > 0 and height > 0:
+                return x, y, width, height
+    return None
