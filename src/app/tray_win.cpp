@@ -78,7 +78,8 @@ void add_tray_icon(AppState& state) {
         }
         return;
     }
-    if (debug_env_present()) write_log_line(fmt::format("托盘 NIM_ADD 失败，错误码 WIN32_ERROR({})", add_error));
+    if (debug_env_present())
+        write_log_line(fmt::format("托盘 NIM_ADD 失败，错误码 WIN32_ERROR({})", add_error));
     if (state.tray_retries < kMaxTrayRetries) {
         ++state.tray_retries;
         SetTimer(state.hwnd, TIMER_TRAY_RETRY, kTrayRetryMs, nullptr);

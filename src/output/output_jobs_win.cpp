@@ -1,6 +1,8 @@
 // output_jobs_win.cpp: the system effects and the detached job threads.
 #include "output/output_jobs_win.h"
 
+#include "app/active_writers.h"
+
 #include <windows.h>
 
 #include <exception>
@@ -20,13 +22,16 @@ HWND as_hwnd(WindowHandle h) { return reinterpret_cast<HWND>(h); }
 template <typename Job>
 void start(Job job, void (*body)(Job, const OutputEffects&)) {
     auto owned = std::make_shared<Job>(std::move(job));
-    auto run = [owned, body] {
+    // Counted from before the thread exists until the job is over, so Exit waits for a file being written.
+    auto writer = std::make_shared<ActiveWriter>();
+    auto run = [owned, body, writer] {
         try {
             body(std::move(*owned), system_output_effects());
         } catch (const std::exception& e) {
             // Never let an output end the program; the job's own paths report everything expected.
             debug_line("output job failed: {}", e.what());
         }
+        writer->release();
     };
     try {
         std::thread(run).detach();

@@ -85,7 +85,8 @@ void copy_rows_to_dib(const Canvas& canvas, const DibSurface& dib, IRect rect) {
     const std::size_t stride = std::size_t(dib.width()) * 4;
     const std::size_t bytes = std::size_t(x1 - x0) * 4;
     std::uint8_t* out = dib.bits().data();
-    for (int y = y0; y < y1; ++y) std::memcpy(out + std::size_t(y) * stride + std::size_t(x0) * 4, canvas.row(y) + x0, bytes);
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(out + std::size_t(y) * stride + std::size_t(x0) * 4, canvas.row(y) + x0, bytes);
 }
 
 void copy_rows_to_dib(const Canvas& canvas, const DibSurface& dib) {
@@ -103,7 +104,8 @@ Result<void> push_layered(HWND window, const DibSurface& dib) {
     POINT source{0, 0};
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     GdiFlush();
-    if (!UpdateLayeredWindow(window, screen.get(), &position, &size, dib.dc(), &source, 0, &blend, ULW_ALPHA)) {
+    if (!UpdateLayeredWindow(window, screen.get(), &position, &size, dib.dc(), &source, 0, &blend,
+                             ULW_ALPHA)) {
         return fail(last_error_text());
     }
     return ok();

@@ -1,12 +1,12 @@
 // The count of active output writers that the menu's Exit waits on: guards, moves, the bounded wait.
-#include "app/active_writers.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <latch>
 #include <thread>
 #include <utility>
+
+#include "app/active_writers.h"
 
 namespace velmora {
 namespace {

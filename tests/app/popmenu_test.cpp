@@ -1,7 +1,5 @@
 // The tray's popup menu without a window: metrics, layout and hit tests at 100, 150 and 200 % in the four
 // languages (fixed metrics and real glyphs), placement in the work area, keys, mouse and the frame.
-#include "app/popmenu/popup_menu.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "app/app_messages.h"
+#include "app/popmenu/popup_menu.h"
 #include "i18n/texts.h"
 #include "render/text_freetype_linux.h"
 #include "support/fixed_text.h"
@@ -187,7 +186,8 @@ TEST(PopupMenu, HitTestAtEveryScale) {
             {w, 5, std::nullopt},
             {5, -1, std::nullopt},
         };
-        for (const Case& c : cases) EXPECT_EQ(popup_menu_hit_test(state, c.x, c.y), c.expected) << s << ": " << c.x << "," << c.y;
+        for (const Case& c : cases)
+            EXPECT_EQ(popup_menu_hit_test(state, c.x, c.y), c.expected) << s << ": " << c.x << "," << c.y;
     }
 }
 
@@ -197,7 +197,8 @@ TEST(PopupMenu, HitTestAtEveryScale) {
 // beyond the menu's right border or outside a text's own row is a clipped item.
 TEST(PopupMenu, NoTextIsClippedWithRealGlyphs) {
     TextEngine& ft = freetype_text_engine();
-    if (freetype_resolved_family({"Segoe UI", 14}).empty() || freetype_resolved_family({"Yu Gothic UI", 14}).empty()) {
+    if (freetype_resolved_family({"Segoe UI", 14}).empty() ||
+        freetype_resolved_family({"Yu Gothic UI", 14}).empty()) {
         GTEST_SKIP() << "no Latin or CJK font files under /usr/share/fonts";
     }
     LanguageGuard guard;
@@ -254,7 +255,8 @@ TEST(PopupMenu, OpensUpAndLeftOfThePointerInsideTheWorkArea) {
         {{-1915, 5}, 150, 145, MenuArea{-1920, 0, 0, 1080}, {-1920, 0}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(popup_menu_position(c.cursor, c.w, c.h, c.area), c.expected) << c.cursor.x << "," << c.cursor.y;
+        EXPECT_EQ(popup_menu_position(c.cursor, c.w, c.h, c.area), c.expected)
+            << c.cursor.x << "," << c.cursor.y;
     }
 }
 
@@ -262,7 +264,7 @@ TEST(PopupMenu, OpensUpAndLeftOfThePointerInsideTheWorkArea) {
 
 TEST(PopupMenu, VirtualKeys) {
     const std::pair<std::uint32_t, MenuKey> cases[] = {
-        {0x0D, MenuKey::Enter}, {0x1B, MenuKey::Escape}, {0x26, MenuKey::Up},     {0x28, MenuKey::Down},
+        {0x0D, MenuKey::Enter}, {0x1B, MenuKey::Escape}, {0x26, MenuKey::Up},    {0x28, MenuKey::Down},
         {0x25, MenuKey::Other}, {0x27, MenuKey::Other},  {0x09, MenuKey::Other}, {0x20, MenuKey::Other},
     };
     for (const auto& [vk, key] : cases) EXPECT_EQ(menu_key_from_virtual_key(vk), key) << vk;
@@ -284,7 +286,7 @@ TEST(PopupMenu, KeyboardNavigation) {
         {{K::Down, K::Up}, 0, {}, 2, 0},  // Up on the first row stays there
         {{K::Down, K::Down, K::Down}, 2, {}, 3, 0},
         {{K::Down, K::Down, K::Down, K::Down, K::Down}, 3, {}, 5, 0},  // and Down on the last
-        {{K::Enter}, {}, {}, 0, 0},                                   // Enter without a highlight
+        {{K::Enter}, {}, {}, 0, 0},                                    // Enter without a highlight
         {{K::Down, K::Enter}, 0, CMD_SCREENSHOT, 1, 1},
         {{K::Down, K::Down, K::Enter}, 1, CMD_PIN_CLIPBOARD, 2, 1},
         {{K::Up, K::Down, K::Down, K::Enter}, 2, CMD_SETTINGS, 3, 1},
@@ -342,12 +344,12 @@ TEST(PopupMenu, ButtonsPickOrDismiss) {
         {Call::Down, MenuButton::Left, 20, 10, CMD_SCREENSHOT, 1},
         {Call::Down, MenuButton::Left, 20, 90, CMD_SETTINGS, 1},
         {Call::Down, MenuButton::Left, 20, 144, CMD_EXIT, 1},
-        {Call::Down, MenuButton::Left, 20, 70, {}, 1},     // the gap
-        {Call::Down, MenuButton::Left, -5, 10, {}, 1},     // outside, left of the menu
-        {Call::Down, MenuButton::Left, 20, 500, {}, 1},    // outside, below
-        {Call::Down, MenuButton::Right, 20, -40, {}, 1},   // any button outside dismisses
+        {Call::Down, MenuButton::Left, 20, 70, {}, 1},    // the gap
+        {Call::Down, MenuButton::Left, -5, 10, {}, 1},    // outside, left of the menu
+        {Call::Down, MenuButton::Left, 20, 500, {}, 1},   // outside, below
+        {Call::Down, MenuButton::Right, 20, -40, {}, 1},  // any button outside dismisses
         {Call::Down, MenuButton::Middle, 900, 10, {}, 1},
-        {Call::Down, MenuButton::Right, 20, 10, {}, 0},    // other buttons inside do nothing
+        {Call::Down, MenuButton::Right, 20, 10, {}, 0},  // other buttons inside do nothing
         {Call::Down, MenuButton::Extra, 20, 10, {}, 0},
         {Call::DoubleClick, MenuButton::Left, 20, 40, CMD_PIN_CLIPBOARD, 1},
         {Call::DoubleClick, MenuButton::Left, 20, 70, {}, 0},
@@ -358,9 +360,15 @@ TEST(PopupMenu, ButtonsPickOrDismiss) {
         PopupMenuState state = english_menu();
         RecordingEffects fx;
         switch (c.call) {
-        case Call::Down: popup_menu_button_down(state, c.button, c.x, c.y, fx); break;
-        case Call::DoubleClick: popup_menu_double_click(state, c.x, c.y, fx); break;
-        case Call::Deactivated: popup_menu_deactivated(state, fx); break;
+            case Call::Down:
+                popup_menu_button_down(state, c.button, c.x, c.y, fx);
+                break;
+            case Call::DoubleClick:
+                popup_menu_double_click(state, c.x, c.y, fx);
+                break;
+            case Call::Deactivated:
+                popup_menu_deactivated(state, fx);
+                break;
         }
         EXPECT_EQ(state.picked, c.picked) << c.x << "," << c.y;
         EXPECT_EQ(fx.closes, c.closes) << c.x << "," << c.y;

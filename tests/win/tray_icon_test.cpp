@@ -1,9 +1,8 @@
 // The notification-area icon with the system's shell: adding, adding again without a retry, removing;
 // and the tray's Exit, which waits for output threads that are still writing.
-#include <windows.h>
-
 #include <gtest/gtest.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <atomic>
 #include <chrono>

@@ -130,13 +130,15 @@ TEST_F(TrayMenu, DismissedWithoutACommand) {
     };
     const Case cases[] = {
         {"Escape", [](HWND menu) { key(menu, VK_ESCAPE); }},
-        {"Enter without a highlight", [](HWND menu) {
+        {"Enter without a highlight",
+         [](HWND menu) {
              key(menu, VK_RETURN);
              key(menu, VK_ESCAPE);
          }},
         {"left button outside, as the capture reports it",
          [](HWND menu) { PostMessageW(menu, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(-20, -20)); }},
-        {"right button outside", [](HWND menu) { PostMessageW(menu, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, -3)); }},
+        {"right button outside",
+         [](HWND menu) { PostMessageW(menu, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, -3)); }},
         {"deactivated", [](HWND menu) { SendMessageW(menu, WM_ACTIVATE, WA_INACTIVE, 0); }},
         {"closed", [](HWND menu) { PostMessageW(menu, WM_CLOSE, 0, 0); }},
     };

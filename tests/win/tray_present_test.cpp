@@ -1,12 +1,11 @@
 // The shared presentation helpers the tray menu draws through: the DIB section surface, the canvas row
 // copy into it and the push of a layered window.
-#include "render/present_win.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "app_window_support.h"
+#include "render/present_win.h"
 
 namespace velmora {
 namespace {
@@ -23,7 +22,8 @@ Canvas pattern(int w, int h) {
 
 // The DIB pixel as B, G, R, A bytes.
 PremulPixel dib_pixel(const DibSurface& dib, int x, int y) {
-    const std::uint8_t* p = dib.bits().data() + (std::size_t(y) * std::size_t(dib.width()) + std::size_t(x)) * 4;
+    const std::uint8_t* p =
+        dib.bits().data() + (std::size_t(y) * std::size_t(dib.width()) + std::size_t(x)) * 4;
     return {p[2], p[1], p[0], p[3]};
 }
 
@@ -86,8 +86,8 @@ TEST(TrayPresent, PushNeedsALayeredWindow) {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"velmora.test.layered";
     RegisterClassW(&wc);
-    HWND layered = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 40, 30, 20, 9,
-                                   nullptr, nullptr, wc.hInstance, nullptr);
+    HWND layered = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 40, 30,
+                                   20, 9, nullptr, nullptr, wc.hInstance, nullptr);
     ASSERT_NE(layered, nullptr);
     DibSurface dib = *create_dib_dc(20, 9);
     copy_rows_to_dib(pattern(20, 9), dib);

@@ -62,11 +62,13 @@ PopupMenuLayout layout_popup_menu(std::span<const PopupMenuItem> items, float sc
     layout.height = static_cast<std::int32_t>(std::min<std::int64_t>(t, INT32_MAX));
     // Whole pixels up: a text 120.3 px wide needs 121 of them before the right padding starts.
     const std::int64_t text_width = sat_cast<std::int32_t>(std::ceil(widest));
-    layout.width = static_cast<std::int32_t>(std::clamp<std::int64_t>(text_width + 2 * std::int64_t{m.pad}, kMinWidth, INT32_MAX));
+    layout.width = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(text_width + 2 * std::int64_t{m.pad}, kMinWidth, INT32_MAX));
     return layout;
 }
 
-MenuPoint popup_menu_position(MenuPoint cursor, std::int32_t width, std::int32_t height, const MenuArea& area) {
+MenuPoint popup_menu_position(MenuPoint cursor, std::int32_t width, std::int32_t height,
+                              const MenuArea& area) {
     const auto place = [](std::int64_t pointer, std::int64_t size, std::int64_t lo, std::int64_t hi_edge) {
         const std::int64_t hi = std::max(lo, hi_edge - size);
         return static_cast<std::int32_t>(std::clamp(pointer - size + kCursorOverlap, lo, hi));
@@ -74,8 +76,8 @@ MenuPoint popup_menu_position(MenuPoint cursor, std::int32_t width, std::int32_t
     return {place(cursor.x, width, area.left, area.right), place(cursor.y, height, area.top, area.bottom)};
 }
 
-PopupMenuState make_popup_menu_state(std::vector<PopupMenuItem> items, const ThemePalette& palette, float scale,
-                                     TextPainter& text) {
+PopupMenuState make_popup_menu_state(std::vector<PopupMenuItem> items, const ThemePalette& palette,
+                                     float scale, TextPainter& text) {
     PopupMenuLayout layout = layout_popup_menu(items, scale, text);
     PopupMenuState state;
     state.items = std::move(items);
@@ -100,11 +102,16 @@ std::optional<std::size_t> popup_menu_hit_test(const PopupMenuState& state, std:
 
 MenuKey menu_key_from_virtual_key(std::uint32_t vk) {
     switch (vk) {
-    case 0x0D: return MenuKey::Enter;   // VK_RETURN
-    case 0x1B: return MenuKey::Escape;  // VK_ESCAPE
-    case 0x26: return MenuKey::Up;      // VK_UP
-    case 0x28: return MenuKey::Down;    // VK_DOWN
-    default: return MenuKey::Other;
+        case 0x0D:
+            return MenuKey::Enter;  // VK_RETURN
+        case 0x1B:
+            return MenuKey::Escape;  // VK_ESCAPE
+        case 0x26:
+            return MenuKey::Up;  // VK_UP
+        case 0x28:
+            return MenuKey::Down;  // VK_DOWN
+        default:
+            return MenuKey::Other;
     }
 }
 
@@ -112,21 +119,24 @@ void popup_menu_key(PopupMenuState& state, MenuKey key, PopupMenuEffects& fx) {
     const std::int64_t count = static_cast<std::int64_t>(state.items.size());
     const std::int64_t current = state.has_highlight ? static_cast<std::int64_t>(state.highlight) : -1;
     switch (key) {
-    case MenuKey::Enter:
-        if (state.has_highlight && state.highlight < state.items.size()) pick(state, state.highlight, fx);
-        return;
-    case MenuKey::Escape: fx.close(); return;
-    case MenuKey::Up:
-    case MenuKey::Down: {
-        if (count == 0) return;
-        const std::int64_t next = key == MenuKey::Up ? std::max<std::int64_t>(current - 1, 0)
-                                                     : std::min<std::int64_t>(current + 1, count - 1);
-        state.has_highlight = true;
-        state.highlight = static_cast<std::size_t>(next);
-        fx.repaint();
-        return;
-    }
-    case MenuKey::Other: return;
+        case MenuKey::Enter:
+            if (state.has_highlight && state.highlight < state.items.size()) pick(state, state.highlight, fx);
+            return;
+        case MenuKey::Escape:
+            fx.close();
+            return;
+        case MenuKey::Up:
+        case MenuKey::Down: {
+            if (count == 0) return;
+            const std::int64_t next = key == MenuKey::Up ? std::max<std::int64_t>(current - 1, 0)
+                                                         : std::min<std::int64_t>(current + 1, count - 1);
+            state.has_highlight = true;
+            state.highlight = static_cast<std::size_t>(next);
+            fx.repaint();
+            return;
+        }
+        case MenuKey::Other:
+            return;
     }
 }
 

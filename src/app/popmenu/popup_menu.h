@@ -21,7 +21,7 @@
 namespace velmora {
 
 struct PopupMenuItem {
-    std::string text;  // in the current UI language; an empty text is not measured and draws nothing
+    std::string text;           // in the current UI language; an empty text is not measured and draws nothing
     std::uint16_t command = 0;  // a TrayCommand
     bool separator_before = false;
     bool operator==(const PopupMenuItem&) const = default;
@@ -68,12 +68,13 @@ struct MenuPoint {
 };
 // Up and to the left of the pointer, overlapping it by 8 pixels, kept inside the area (its top-left corner
 // wins when the menu is larger than the area).
-MenuPoint popup_menu_position(MenuPoint cursor, std::int32_t width, std::int32_t height, const MenuArea& area);
+MenuPoint popup_menu_position(MenuPoint cursor, std::int32_t width, std::int32_t height,
+                              const MenuArea& area);
 
 struct PopupMenuState {
     bool has_highlight = false;
-    std::size_t highlight = 0;             // meaningful only with has_highlight
-    std::optional<std::uint16_t> picked;   // the chosen command, none until a row is chosen
+    std::size_t highlight = 0;            // meaningful only with has_highlight
+    std::optional<std::uint16_t> picked;  // the chosen command, none until a row is chosen
     std::vector<PopupMenuItem> items;
     std::vector<std::int32_t> item_tops;
     const ThemePalette* palette = &kDarkPalette;
@@ -83,8 +84,8 @@ struct PopupMenuState {
     TextStyle font;
 };
 // A menu with nothing highlighted or picked, laid out for the scale.
-PopupMenuState make_popup_menu_state(std::vector<PopupMenuItem> items, const ThemePalette& palette, float scale,
-                                     TextPainter& text);
+PopupMenuState make_popup_menu_state(std::vector<PopupMenuItem> items, const ThemePalette& palette,
+                                     float scale, TextPainter& text);
 
 // The item whose row holds the client point; none outside the menu and in a separator gap.
 std::optional<std::size_t> popup_menu_hit_test(const PopupMenuState& state, std::int32_t x, std::int32_t y);

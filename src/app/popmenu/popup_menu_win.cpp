@@ -56,11 +56,16 @@ class WindowEffects final : public PopupMenuEffects {
 
 std::optional<MenuButton> pressed_button(UINT message) {
     switch (message) {
-    case WM_LBUTTONDOWN: return MenuButton::Left;
-    case WM_RBUTTONDOWN: return MenuButton::Right;
-    case WM_MBUTTONDOWN: return MenuButton::Middle;
-    case WM_XBUTTONDOWN: return MenuButton::Extra;
-    default: return std::nullopt;
+        case WM_LBUTTONDOWN:
+            return MenuButton::Left;
+        case WM_RBUTTONDOWN:
+            return MenuButton::Right;
+        case WM_MBUTTONDOWN:
+            return MenuButton::Middle;
+        case WM_XBUTTONDOWN:
+            return MenuButton::Extra;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -83,7 +88,8 @@ LRESULT CALLBACK outside_press_hook(int code, WPARAM wparam, LPARAM lparam) {
 
 class MouseHook {
   public:
-    explicit MouseHook(HINSTANCE instance) : hook_(SetWindowsHookExW(WH_MOUSE_LL, outside_press_hook, instance, 0)) {
+    explicit MouseHook(HINSTANCE instance)
+        : hook_(SetWindowsHookExW(WH_MOUSE_LL, outside_press_hook, instance, 0)) {
         if (!hook_) debug_line("托盘菜单 鼠标钩子失败：{}", last_error_text());
     }
     ~MouseHook() {
@@ -110,7 +116,9 @@ bool register_menu_class(HINSTANCE instance) {
 
 void close_window_async(HWND window) { (void)PostMessageW(window, WM_CLOSE, 0, 0); }
 
-void post_message(HWND window, UINT message, WPARAM wparam) { (void)PostMessageW(window, message, wparam, 0); }
+void post_message(HWND window, UINT message, WPARAM wparam) {
+    (void)PostMessageW(window, message, wparam, 0);
+}
 
 LRESULT CALLBACK popup_menu_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     MenuWindow* menu = window_user_data<MenuWindow>(window);
@@ -124,20 +132,27 @@ LRESULT CALLBACK popup_menu_proc(HWND window, UINT message, WPARAM wparam, LPARA
     const auto x = [&] { return GET_X_LPARAM(lparam); };
     const auto y = [&] { return GET_Y_LPARAM(lparam); };
     switch (message) {
-    case WM_ACTIVATE:
-        if (LOWORD(wparam) == WA_INACTIVE) popup_menu_deactivated(menu->state, fx);
-        break;
-    case WM_KEYDOWN: popup_menu_key(menu->state, menu_key_from_virtual_key(static_cast<std::uint32_t>(wparam)), fx); return 0;
-    case WM_MOUSEMOVE: popup_menu_mouse_move(menu->state, x(), y(), fx); return 0;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_XBUTTONDOWN:
-        // With the capture held, presses outside the menu arrive here too, in client coordinates.
-        popup_menu_button_down(menu->state, *pressed_button(message), x(), y(), fx);
-        return message == WM_XBUTTONDOWN ? TRUE : 0;
-    case WM_LBUTTONDBLCLK: popup_menu_double_click(menu->state, x(), y(), fx); return 0;
-    default: break;
+        case WM_ACTIVATE:
+            if (LOWORD(wparam) == WA_INACTIVE) popup_menu_deactivated(menu->state, fx);
+            break;
+        case WM_KEYDOWN:
+            popup_menu_key(menu->state, menu_key_from_virtual_key(static_cast<std::uint32_t>(wparam)), fx);
+            return 0;
+        case WM_MOUSEMOVE:
+            popup_menu_mouse_move(menu->state, x(), y(), fx);
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_XBUTTONDOWN:
+            // With the capture held, presses outside the menu arrive here too, in client coordinates.
+            popup_menu_button_down(menu->state, *pressed_button(message), x(), y(), fx);
+            return message == WM_XBUTTONDOWN ? TRUE : 0;
+        case WM_LBUTTONDBLCLK:
+            popup_menu_double_click(menu->state, x(), y(), fx);
+            return 0;
+        default:
+            break;
     }
     return DefWindowProcW(window, message, wparam, lparam);
 }
@@ -157,11 +172,13 @@ std::optional<std::uint16_t> run_popup_menu(HWND owner, PopupMenuState state, PO
         return std::nullopt;
     }
     // 8. Window.
-    HWND window = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kMenuClass, kMenuTitle, WS_POPUP,
-                                  at.x, at.y, state.width, state.height, owner, nullptr, instance, nullptr);
+    HWND window =
+        CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kMenuClass, kMenuTitle, WS_POPUP,
+                        at.x, at.y, state.width, state.height, owner, nullptr, instance, nullptr);
     if (!window) {
         const std::string error = last_error_text();
-        show_message_box(nullptr, fill_placeholders(app_text(AppText::MenuWindowCreateFailed), {{"e", error}}),
+        show_message_box(nullptr,
+                         fill_placeholders(app_text(AppText::MenuWindowCreateFailed), {{"e", error}}),
                          MB_ICONERROR);
         return std::nullopt;
     }
