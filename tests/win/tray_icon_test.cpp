@@ -1,8 +1,11 @@
 // The notification-area icon with the system's shell: adding, adding again without a retry, removing;
 // and the tray's Exit, which waits for output threads that are still writing.
-#include <gtest/gtest.h>
-#include <shellapi.h>
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>  // needs the types of windows.h
+// clang-format on
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
