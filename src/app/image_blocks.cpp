@@ -1,6 +1,10 @@
 // image_blocks.cpp: the list of posted, not yet received image blocks.
 #include "app/image_blocks.h"
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
 namespace velmora {
 
 void ImageBlockRegistry::add(std::uintptr_t block) {
@@ -13,6 +17,28 @@ bool ImageBlockRegistry::take(std::uintptr_t block) {
     if (block == 0) return false;
     std::lock_guard lock(mutex_);
     return in_flight_.erase(block) == 1;
+}
+
+std::optional<std::size_t> image_block_size(std::uint32_t width, std::uint32_t height) {
+    constexpr std::size_t max = std::numeric_limits<std::size_t>::max();
+    const std::size_t w = width, h = height;
+    if (w != 0 && h > (max - kImageBlockHeader) / 4 / w) return std::nullopt;
+    return kImageBlockHeader + w * h * 4;
+}
+
+namespace {
+void put_u32(std::uint8_t* at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+}  // namespace
+
+void write_image_block(std::span<std::uint8_t> block, std::uint32_t width, std::uint32_t height, std::int32_t x,
+                       std::int32_t y, std::span<const std::uint8_t> rgba) {
+    put_u32(block.data(), width);
+    put_u32(block.data() + 4, height);
+    put_u32(block.data() + 8, static_cast<std::uint32_t>(x));
+    put_u32(block.data() + 12, static_cast<std::uint32_t>(y));
+    std::memcpy(block.data() + kImageBlockHeader, rgba.data(), std::min(rgba.size(), block.size() - kImageBlockHeader));
 }
 
 ImageBlockRegistry& posted_image_blocks() {

@@ -4,8 +4,11 @@
 // treated as memory of ours. image_block_win.h posts and takes blocks through it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <unordered_set>
 
 namespace velmora {
@@ -23,5 +26,14 @@ class ImageBlockRegistry {
 };
 
 ImageBlockRegistry& posted_image_blocks();
+
+// The PinImageBlock layout: width (u32), height (u32), x (i32), y (i32), little-endian, then the pixels,
+// 4 bytes per pixel R, G, B, A with straight alpha, rows top-down without padding.
+inline constexpr std::size_t kImageBlockHeader = 16;
+// 16 + 4 x width x height, or none when it does not fit in memory's address range.
+std::optional<std::size_t> image_block_size(std::uint32_t width, std::uint32_t height);
+// Writes the header and `rgba` (exactly 4 x width x height bytes) into `block` (image_block_size bytes).
+void write_image_block(std::span<std::uint8_t> block, std::uint32_t width, std::uint32_t height, std::int32_t x,
+                       std::int32_t y, std::span<const std::uint8_t> rgba);
 
 }  // namespace velmora

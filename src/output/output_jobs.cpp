@@ -1,6 +1,7 @@
 // output_jobs.cpp: the job bodies and the result slots.
 #include "output/output_jobs.h"
 
+#include <atomic>
 #include <exception>
 #include <system_error>
 
@@ -35,13 +36,18 @@ Result<fs::path> place_under_free_name(PreparedImageFile& file, const fs::path& 
 
 }  // namespace
 
-MutexSlot<Result<void>>& copy_job_slot() {
-    static MutexSlot<Result<void>> slot;
+std::uint64_t new_result_generation() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+JobResultSlot<Result<void>>& copy_job_slot() {
+    static JobResultSlot<Result<void>> slot;
     return slot;
 }
 
-MutexSlot<Result<std::string>>& quick_save_job_slot() {
-    static MutexSlot<Result<std::string>> slot;
+JobResultSlot<Result<std::string>>& quick_save_job_slot() {
+    static JobResultSlot<Result<std::string>> slot;
     return slot;
 }
 
@@ -110,8 +116,13 @@ void run_copy_job(CopyJob job, const OutputEffects& fx) {
         r = fail(e.what());
     }
     job.image = {};
-    copy_job_slot().put(std::move(r));
-    fx.post(job.overlay, WM_APP_COPY_DONE);
+    const std::optional<std::string> error = r ? std::nullopt : std::optional<std::string>(r.error());
+    if (copy_job_slot().deliver(job.generation, std::move(r))) {
+        fx.post(job.overlay, WM_APP_COPY_DONE);
+    } else if (error) {
+        // The overlay no longer waits (it closed after its timeout): the failure still reaches the user.
+        fx.show_error(main_window_slot().get(), with_e(OverlayText::CopyFailed, *error));
+    }
 }
 
 void run_quick_save_job(QuickSaveJob job, const OutputEffects& fx) {
@@ -122,8 +133,13 @@ void run_quick_save_job(QuickSaveJob job, const OutputEffects& fx) {
         r = fail(e.what());
     }
     job.image = {};
-    quick_save_job_slot().put(std::move(r));
-    fx.post(job.overlay, WM_APP_QUICK_SAVE_DONE);
+    const std::optional<std::string> error = r ? std::nullopt : std::optional<std::string>(r.error());
+    if (quick_save_job_slot().deliver(job.generation, std::move(r))) {
+        fx.post(job.overlay, WM_APP_QUICK_SAVE_DONE);
+    } else if (error) {
+        // The overlay that asked is gone; a saved file needs no word, a failure does.
+        fx.show_error(std::nullopt, with_e(OverlayText::QuickSaveFailed, *error));
+    }
 }
 
 void run_save_as_job(SaveJob job, const OutputEffects& fx) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,16 +22,20 @@
 
 namespace velmora {
 
-// Each job owns its image and frees it when it ends, whatever the outcome.
+// Each job owns its image and frees it when it ends, whatever the outcome. The overlay's jobs carry the
+// generation of the session (or recapture) that started them: a result of an older one never reaches a
+// newer session.
 struct CopyJob {
     StraightRgbaImage image;
     WindowHandle overlay = 0;  // receives WM_APP_COPY_DONE
+    std::uint64_t generation = 0;
 };
 
 struct QuickSaveJob {
     StraightRgbaImage image;
     QuickSaveConfig config;    // the session's copy; dir, name, format, on_exist and also_copy are used
     WindowHandle overlay = 0;  // receives WM_APP_QUICK_SAVE_DONE
+    std::uint64_t generation = 0;
 };
 
 // Save as and pin save: the path chosen in the save dialog.
@@ -44,12 +49,59 @@ struct LongshotOutputJob {
     std::optional<std::filesystem::path> path;  // none: the default folder and name
 };
 
-// The last copy job's result: success, or the clipboard's error text (the overlay wraps it). A newer
-// result replaces an older one; it outlives the overlay session that started the job.
-MutexSlot<Result<void>>& copy_job_slot();
-// The last quick save's result: the saved path as text, or a localized error text. The overlay empties
-// it when a session starts.
-MutexSlot<Result<std::string>>& quick_save_job_slot();
+// A new generation for an overlay session or a recapture; never 0.
+std::uint64_t new_result_generation();
+
+// Where a worker leaves its result for the overlay that waits for it. The overlay says which generation
+// it waits for; a worker delivers only a result of that generation and posts its message only then. A
+// worker whose overlay stopped waiting (closed, timed out, recaptured) keeps its result and reports a
+// failure itself, so an error is never dropped and an old result never ends a newer session.
+template <typename T>
+class JobResultSlot {
+  public:
+    // The overlay waits for a result of `generation` from now on (one at a time).
+    void await(std::uint64_t generation) {
+        std::lock_guard lock(mutex_);
+        awaited_ = generation;
+        value_.reset();
+    }
+    // The worker: true when its result was left for the waiting overlay (post the message then).
+    bool deliver(std::uint64_t generation, T value) {
+        std::lock_guard lock(mutex_);
+        if (generation == 0 || generation != awaited_) return false;
+        value_ = std::move(value);
+        return true;
+    }
+    // The overlay on the message: the result of `generation` when it has arrived; waiting ends then.
+    std::optional<T> take(std::uint64_t generation) {
+        std::lock_guard lock(mutex_);
+        if (generation == 0 || generation != awaited_ || !value_) return std::nullopt;
+        awaited_ = 0;
+        std::optional<T> out;
+        out.swap(value_);
+        return out;
+    }
+    // The overlay stops waiting for `generation`; a result that had already arrived is handed back so the
+    // caller can still report it.
+    std::optional<T> abandon(std::uint64_t generation) {
+        std::lock_guard lock(mutex_);
+        if (generation == 0 || generation != awaited_) return std::nullopt;
+        awaited_ = 0;
+        std::optional<T> out;
+        out.swap(value_);
+        return out;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::uint64_t awaited_ = 0;
+    std::optional<T> value_;
+};
+
+// The copy job's result: success, or the clipboard's error text (the overlay wraps it).
+JobResultSlot<Result<void>>& copy_job_slot();
+// The quick save's result: the saved path as text, or a localized error text.
+JobResultSlot<Result<std::string>>& quick_save_job_slot();
 // The folder and extension chosen in a save-as dialog, into the relay slots that the main window folds
 // into the configuration when the capture ends: the folder as text (undecodable units replaced), the
 // extension lower-cased (ASCII).

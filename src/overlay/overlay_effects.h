@@ -4,7 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
+#include "common/result.h"
+#include "output/output_jobs.h"
+#include "output/rgba_image.h"
 #include "overlay/overlay_types.h"
 #include "render/geometry.h"
 
@@ -28,8 +34,26 @@ class OverlayEffects {
     // The session ends with this outcome: the window is closed (post_close) and run_overlay returns it.
     // Called at most once per session.
     virtual void end_session(OverlayOutcome outcome) = 0;
-    // A result was asked for (copy, save, quick save, pin, long shot, colour text).
-    virtual void request_output(const OutputRequest& request) = 0;
+
+    // ---- Results ------------------------------------------------------------------------------------
+    // The output workers, each on a thread of its own that owns the job.
+    virtual void start_copy_job(CopyJob job) = 0;
+    virtual void start_quick_save_job(QuickSaveJob job) = 0;
+    virtual void start_save_as_job(SaveJob job) = 0;
+    // The modal save dialog owned by the overlay window, on the session thread; none when cancelled.
+    virtual std::optional<std::string> choose_save_path(const SaveDialogRequest& request) = 0;
+    // The pin image block (straight RGBA, PinImageBlock layout) posted to the main window.
+    virtual PinPostResult post_pin_image(PinMessage message, const StraightRgbaImage& image, std::int32_t x,
+                                         std::int32_t y, WindowHandle pin) = 0;
+    // An error message box above the overlay, which stays open; modal on the session thread.
+    virtual void show_error(std::string_view text) = 0;
+    // An error to show once the overlay window is gone, owned by the hidden main window.
+    virtual void show_error_after_close(std::string text) = 0;
+    // Explorer with the saved file selected (the path is checked by the caller).
+    virtual void locate_saved_file(const std::string& path) = 0;
+    virtual Result<void> copy_text(std::string_view text) = 0;
+    // The clock and environment that name saved files.
+    virtual const OutputEffects& output() = 0;
 };
 
 }  // namespace velmora

@@ -11,6 +11,7 @@
 #include "overlay/interaction/pointer.h"
 #include "overlay/objedit/object_edit.h"
 #include "overlay/overlay_geometry.h"
+#include "overlay/results.h"
 #include "overlay/selection_state.h"
 #include "render/watermark/watermark.h"
 
@@ -25,18 +26,8 @@ IRect whole_image(const OverlayState& state) {
 void end_once(OverlayState& state, OverlayEffects& fx) {
     if (state.session_ended) return;
     state.session_ended = true;
+    drop_pending_results(state, fx, true);
     fx.end_session(outcome_of(state));
-}
-
-void hide_toast_and_close(OverlayState& state, OverlayEffects& fx) {
-    fx.kill_timer(kTimerToast);
-    if (state.toast) {
-        const IRect r = state.toast->rect;
-        state.toast.reset();
-        fx.repaint(grow_rect(r, 2));
-    }
-    // Locating the saved file after a click on the toast belongs to the results layer.
-    close_as_done(state, fx);
 }
 
 bool any_drag(const OverlayState& state) {
@@ -71,7 +62,7 @@ void update_hover(OverlayState& state, OverlayEffects& fx, IPoint p) {
 
 void on_mouse_down(OverlayState& state, OverlayEffects& fx, const MouseDownEvent& e) {
     if (state.toast) {
-        if (e.button == MouseButton::Left) return hide_toast_and_close(state, fx);
+        if (e.button == MouseButton::Left) return toast_clicked(state, fx, rect_contains(state.toast->rect, e.point));
         if (e.button == MouseButton::Right) return;
     }
     switch (e.button) {
@@ -216,20 +207,13 @@ void on_timer(OverlayState& state, OverlayEffects& fx, const TimerEvent& e) {
     case kTimerPressAgain: return on_press_again_timer(state, fx, e.time);
     case kTimerFadeIn: return on_fade_timer(state, fx);
     case kTimerSnapAnimation: return on_snap_animation_timer(state, fx);
-    case kTimerToast:
-        fx.kill_timer(kTimerToast);
-        state.discard = false;
-        return hide_toast_and_close(state, fx);
+    case kTimerToast: return toast_clicked(state, fx, false);
     case kTimerWatermarkPreview:
         fx.kill_timer(kTimerWatermarkPreview);
         set_watermark_fast_preview(false);
         if (state.selection) fx.repaint(grow_rect(*state.selection, scaled(state, 60)));
         return;
-    case kTimerCopyTimeout:
-        if (!state.copy_in_flight) return;
-        fx.kill_timer(kTimerCopyTimeout);
-        state.copy_in_flight = false;
-        return close_as_done(state, fx);
+    case kTimerCopyTimeout: return on_copy_timeout(state, fx);
     case kTimerControlSnap: fx.kill_timer(kTimerControlSnap); return;  // the snapping layer re-requests
     default: return;
     }
@@ -248,7 +232,8 @@ void on_recapture(OverlayState& state, OverlayEffects& fx) {
     state.press_again_hint.reset();
     state.last_cancel_press.reset();
     state.toast.reset();
-    state.quick_save_in_flight = false;
+    // A copy or quick save of the old round must not end the new one.
+    drop_pending_results(state, fx, false);
     state.last_saved_path.reset();
     for (std::uint32_t id : {kTimerTooltip, kTimerPressAgain, kTimerToast, kTimerSnapAnimation, kTimerControlSnap,
                              kTimerWatermarkPreview})
@@ -356,7 +341,12 @@ void handle_event(OverlayState& state, const OverlayEvent& event, OverlayEffects
                 if (!state.toast) handle_wheel(state, fx, e);
             } else if constexpr (std::is_same_v<E, TimerEvent>) on_timer(state, fx, e);
             else if constexpr (std::is_same_v<E, RecaptureEvent>) on_recapture(state, fx);
-            // IME text and worker results belong to the text input, results and snapping layers.
+            else if constexpr (std::is_same_v<E, WorkerResultEvent>) {
+                if (e.kind == WorkerResultKind::CopyDone) on_copy_done(state, fx);
+                else if (e.kind == WorkerResultKind::QuickSaveDone) on_quick_save_done(state, fx);
+                // The control-snapping reply belongs to the snapping layer.
+            }
+            // IME text belongs to the text input layer.
         },
         event);
 }

@@ -1,6 +1,8 @@
 // overlay_state.cpp: the request from a configuration, the record's set-up and the current style.
 #include "overlay/overlay_state.h"
 
+#include "output/output_jobs.h"
+
 #include "overlay/frame.h"
 
 #include <algorithm>
@@ -88,6 +90,7 @@ Result<OverlayState> build_overlay_state(const CapturedImage& image, const Overl
     s.image_width = image.width;
     s.image_height = image.height;
     s.origin = {image.x, image.y};
+    s.result_generation = new_result_generation();
 
     s.hidden_toolbar_items = request.hidden_toolbar_items;
     s.quick_save = request.quick_save;

@@ -401,6 +401,8 @@ struct OverlayState {
     LongShotRequest long_shot_request;
     bool discard = false;
     bool session_ended = false;  // end_session was called; later results are ignored
+    // The workers' results this session (or, after a recapture, this round) waits for; see results.h.
+    std::uint64_t result_generation = 0;
 
     // Settings copied from the request
     std::vector<std::string> hidden_toolbar_items;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "render/geometry.h"
 
@@ -72,8 +73,7 @@ struct OverlayOutcome {
     bool operator==(const OverlayOutcome&) const = default;
 };
 
-// The results a session asks for. The session's state only records the request (through
-// OverlayEffects::request_output); baking, workers, message boxes and closing are the results layer's.
+// The results a session can end in, as keys, clicks and the toolbar ask for them (overlay/results.h).
 enum class OutputKind : std::uint8_t {
     Confirm = 0,     // Enter, double-click, Space in pin-edit mode: copy, or hand the edited pin back
     Copy = 1,        // Ctrl+C, toolbar copy
@@ -81,14 +81,20 @@ enum class OutputKind : std::uint8_t {
     QuickSave = 3,   // the quick-save hotkey, toolbar quick save
     Pin = 4,         // pin_key, toolbar pin, double-click when double-click pins
     LongShot = 5,    // longshot_key, toolbar long shot
-    ColorText = 6,   // C while the colour picker applies: copy the picked colour as text
+    ColorText = 6,   // C while the colour picker's box is shown: copy the picked colour as text
 };
-struct OutputRequest {
-    OutputKind kind = OutputKind::Confirm;
-    std::optional<IRect> selection;  // overlay pixels, at the moment of the request
-    bool pin_edit = false;
-    bool operator==(const OutputRequest&) const = default;
+
+// What the save-as dialog is opened with.
+struct SaveDialogRequest {
+    std::optional<std::string> folder;  // given only when it exists
+    std::string file_name;              // with its extension
+    std::string extension;              // without the dot
+    bool operator==(const SaveDialogRequest&) const = default;
 };
+
+// The pin messages of the main window: WM_APP+3 (a new pin) and WM_APP+9 (an edited pin handed back).
+enum class PinMessage : std::uint8_t { NewPin = 0, PinEdited = 1 };
+enum class PinPostResult : std::uint8_t { Posted = 0, NoMemory = 1, LockFailed = 2 };
 
 // Messages the overlay posts to its own window.
 enum class OverlayPost : std::uint8_t {

@@ -10,7 +10,12 @@
 
 #include "app/app_messages.h"
 #include "app/debug_log.h"
+#include "app/image_block_win.h"
+#include "app/image_blocks.h"
+#include "app/shell_dialogs_win.h"
 #include "app/shell_win.h"
+#include "output/clipboard_win.h"
+#include "output/output_jobs_win.h"
 #include "common/utf.h"
 #include "overlay/cursor/cursor_choice.h"
 #include "overlay/cursor/cursor_handles_win.h"
@@ -67,11 +72,47 @@ void WindowEffects::end_session(OverlayOutcome outcome) {
     post_close(w_.hwnd);
 }
 
-void WindowEffects::request_output(const OutputRequest& request) {
-    // Results are carried out by the output layer; the state has recorded the request.
-    ++w_.output_requests;
-    debug_line("覆盖层输出请求：{}", static_cast<int>(request.kind));
+void WindowEffects::start_copy_job(CopyJob job) { velmora::start_copy_job(std::move(job)); }
+void WindowEffects::start_quick_save_job(QuickSaveJob job) { velmora::start_quick_save_job(std::move(job)); }
+void WindowEffects::start_save_as_job(SaveJob job) { velmora::start_save_as_job(std::move(job)); }
+
+std::optional<std::string> WindowEffects::choose_save_path(const SaveDialogRequest& request) {
+    return save_file_dialog(w_.hwnd, request.folder, request.file_name, request.extension);
 }
+
+PinPostResult WindowEffects::post_pin_image(PinMessage message, const StraightRgbaImage& image, std::int32_t x,
+                                            std::int32_t y, WindowHandle pin) {
+    const std::optional<std::size_t> size = image_block_size(image.width(), image.height());
+    if (!size) return PinPostResult::NoMemory;
+    UniqueGlobal block(GlobalAlloc(GMEM_MOVEABLE, *size));
+    if (!block) return PinPostResult::NoMemory;
+    auto* bytes = static_cast<std::uint8_t*>(GlobalLock(block.get()));
+    if (!bytes) return PinPostResult::LockFailed;  // freed by the handle
+    write_image_block({bytes, *size}, image.width(), image.height(), x, y, image.bytes());
+    GlobalUnlock(block.get());
+    const UINT id = message == PinMessage::NewPin ? WM_APP_NEW_PIN : WM_APP_PIN_EDITED;
+    // A post that fails frees the block; the overlay closes all the same.
+    if (auto posted = post_image_block(reinterpret_cast<HWND>(w_.state.main_window), id, std::move(block),
+                                       static_cast<LPARAM>(pin));
+        !posted)
+        debug_line("钉图消息发送失败：{}", posted.error());
+    return PinPostResult::Posted;
+}
+
+void WindowEffects::show_error(std::string_view text) {
+    // Owned by the overlay, so the box stands above the full-screen topmost window instead of under it.
+    show_message_box(w_.hwnd, text, MB_ICONERROR);
+}
+
+void WindowEffects::show_error_after_close(std::string text) { w_.errors_after_close.push_back(std::move(text)); }
+
+void WindowEffects::locate_saved_file(const std::string& path) {
+    if (!show_in_explorer(path)) debug_line("quicksave: 无法在资源管理器中定位：{}", path);
+}
+
+Result<void> WindowEffects::copy_text(std::string_view text) { return clipboard_set_text(text); }
+
+const OutputEffects& WindowEffects::output() { return system_output_effects(); }
 
 // ---- Class and window -------------------------------------------------------------------------------
 

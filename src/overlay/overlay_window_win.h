@@ -13,6 +13,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "common/result.h"
 #include "overlay/frame_pool.h"
@@ -38,7 +40,17 @@ class WindowEffects final : public OverlayEffects {
     void post(OverlayPost message) override;
     void set_window_alpha(std::uint8_t alpha) override;
     void end_session(OverlayOutcome outcome) override;
-    void request_output(const OutputRequest& request) override;
+    void start_copy_job(CopyJob job) override;
+    void start_quick_save_job(QuickSaveJob job) override;
+    void start_save_as_job(SaveJob job) override;
+    std::optional<std::string> choose_save_path(const SaveDialogRequest& request) override;
+    PinPostResult post_pin_image(PinMessage message, const StraightRgbaImage& image, std::int32_t x,
+                                 std::int32_t y, WindowHandle pin) override;
+    void show_error(std::string_view text) override;
+    void show_error_after_close(std::string text) override;
+    void locate_saved_file(const std::string& path) override;
+    Result<void> copy_text(std::string_view text) override;
+    const OutputEffects& output() override;
 
   private:
     OverlayWindow& w_;
@@ -60,7 +72,7 @@ struct OverlayWindow {
     bool recapture_hotkey = false;        // hotkey 201 is registered for this window
     HIMC detached_ime = nullptr;          // the input context taken off the window, given back at the end
     bool ime_detached = false;
-    std::uint64_t output_requests = 0;  // results asked for so far (they are carried out later)
+    std::vector<std::string> errors_after_close;  // shown by the session once the window is gone
 
     FrameOptions frame_options() { return FrameOptions{&pool, OverlayClock::now()}; }
     void repaint(IRect rect);

@@ -18,6 +18,8 @@
 #include "overlay/frame.h"
 #include "overlay/overlay_handlers.h"
 #include "overlay/overlay_window_win.h"
+#include "overlay/results.h"
+#include "app/shell_dialogs_win.h"
 #include "overlay/selection_state.h"
 
 namespace velmora {
@@ -202,6 +204,8 @@ OverlayOutcome run_overlay_session(const CapturedImage& image, const OverlayRequ
                     double(stats.total_ns) / double(stats.frames) / 1e6, double(stats.max_ns) / 1e6);
     }
     OverlayOutcome outcome = w->ended.value_or(outcome_of(state));
+    // A window closed another way (Alt+F4) still lets go of its workers.
+    if (!state.session_ended) drop_pending_results(state, w->effects, true);
     if (!loop_ok) outcome = cancelled;  // the loop broke: whatever the user did was not finished
     unregister_recapture_hotkey(hwnd);
     // The record is detached before the window goes, so no message of the destruction reaches it, and
@@ -211,7 +215,12 @@ OverlayOutcome run_overlay_session(const CapturedImage& image, const OverlayRequ
         if (w->ime_detached) ImmAssociateContext(hwnd, w->detached_ime);
         destroy_window_quietly(hwnd);
     }
+    // The record stops waiting for its workers; what they report later they show themselves.
+    const std::vector<std::string> errors = std::move(w->errors_after_close);
     w.reset();
+    for (const std::string& text : errors) {
+        show_message_box(find_hidden_window().value_or(nullptr), text, MB_ICONERROR);
+    }
     debug_line("覆盖层结束：{}", static_cast<std::uint32_t>(outcome.code));
     return outcome;
 }

@@ -72,6 +72,7 @@ class Harness:
         self.config_dir = self.appdata / "velmora"
         self.probe_exe = self.exe.parent / "tests" / "velmora_probe.exe"
         self.processes = []
+        self.extra_processes = []  # helper programs a test started (Popen); killed at cleanup
         self._serial = 0
 
     # ---- programs -----------------------------------------------------------------------------------
@@ -189,6 +190,14 @@ class Harness:
                 except (TestFailure, subprocess.TimeoutExpired):
                     pass
             proc.kill()
+        for p in self.extra_processes:
+            if p.poll() is None:
+                p.kill()
+                try:
+                    p.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    pass
+        self.extra_processes.clear()
 
 
 # ---- another program that holds a global hotkey -------------------------------------------------------

@@ -92,10 +92,11 @@ TEST(OutputJobs, QuickSaveAppliesTheOnExistRule) {
         for (const char* p : c.present) test::write_file(dir / p, "OLD");
         Recorder rec;
         const StraightRgbaImage img = sample_image(6, 5, false);
-        quick_save_job_slot().clear();
-        run_quick_save_job(QuickSaveJob{sample_image(6, 5, false), quick(dir, "shot", c.rule), 42},
+        const std::uint64_t g = new_result_generation();
+        quick_save_job_slot().await(g);
+        run_quick_save_job(QuickSaveJob{sample_image(6, 5, false), quick(dir, "shot", c.rule), 42, g},
                            rec.effects());
-        auto stored = quick_save_job_slot().take();
+        auto stored = quick_save_job_slot().take(g);
         ASSERT_TRUE(stored && *stored) << (stored ? stored->error() : "empty slot");
         EXPECT_EQ(**stored, (dir / c.written).string());
         ASSERT_EQ(rec.posts.size(), 1u);
@@ -123,8 +124,10 @@ TEST(OutputJobs, QuickSaveFailuresAreLocalizedAndWriteNothing) {
     };
     for (const Case& c : cases) {
         Recorder rec;
-        run_quick_save_job(QuickSaveJob{sample_image(2, 2, false), c.config, 7}, rec.effects());
-        auto stored = quick_save_job_slot().take();
+        const std::uint64_t g = new_result_generation();
+        quick_save_job_slot().await(g);
+        run_quick_save_job(QuickSaveJob{sample_image(2, 2, false), c.config, 7, g}, rec.effects());
+        auto stored = quick_save_job_slot().take(g);
         ASSERT_TRUE(stored && !*stored);
         EXPECT_TRUE(stored->error().starts_with(c.error_prefix)) << stored->error();
         EXPECT_EQ(rec.posts.size(), 1u);  // the overlay hears of failures too
@@ -140,8 +143,10 @@ TEST(OutputJobs, QuickSaveReportsThePathWhenTheExtraCopyFails) {
     QuickSaveConfig config = quick(dir, "c");
     config.also_copy = true;
     config.format = SaveFormat::Webp;
-    run_quick_save_job(QuickSaveJob{sample_image(3, 3, true), config, 1}, rec.effects());
-    auto stored = quick_save_job_slot().take();
+    const std::uint64_t g = new_result_generation();
+    quick_save_job_slot().await(g);
+    run_quick_save_job(QuickSaveJob{sample_image(3, 3, true), config, 1, g}, rec.effects());
+    auto stored = quick_save_job_slot().take(g);
     ASSERT_TRUE(stored && *stored);
     EXPECT_EQ(**stored, (dir / "c.webp").string());
     EXPECT_EQ(rec.copies, 1);
@@ -201,9 +206,10 @@ TEST(OutputJobs, CopyJobStoresItsResultAndPosts) {
     for (const bool fails : {false, true}) {
         Recorder rec;
         if (fails) rec.copy_error = "OpenClipboard failed: busy";
-        copy_job_slot().clear();
-        run_copy_job(CopyJob{sample_image(2, 2, false), 9}, rec.effects());
-        auto stored = copy_job_slot().take();
+        const std::uint64_t g = new_result_generation();
+        copy_job_slot().await(g);
+        run_copy_job(CopyJob{sample_image(2, 2, false), 9, g}, rec.effects());
+        auto stored = copy_job_slot().take(g);
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->has_value(), !fails);
         if (fails) {
@@ -211,6 +217,42 @@ TEST(OutputJobs, CopyJobStoresItsResultAndPosts) {
         }
         EXPECT_EQ(rec.posts, (std::vector<std::pair<WindowHandle, std::uint32_t>>{{9, WM_APP_COPY_DONE}}));
     }
+}
+
+// A job whose overlay stopped waiting (closed after its timeout, or recaptured) posts nothing: its result
+// cannot end a newer session, and a failure is shown by the job itself.
+TEST(OutputJobs, ResultsNobodyWaitsForAreReportedByTheJob) {
+    main_window_slot().set(WindowHandle{77});
+    const std::uint64_t old_round = new_result_generation();
+    const std::uint64_t new_round = new_result_generation();
+    for (const bool fails : {false, true}) {
+        Recorder rec;
+        if (fails) rec.copy_error = "OpenClipboard failed: busy";
+        copy_job_slot().await(new_round);
+        run_copy_job(CopyJob{sample_image(2, 2, false), 9, old_round}, rec.effects());
+        EXPECT_TRUE(rec.posts.empty());
+        EXPECT_FALSE(copy_job_slot().take(new_round));  // the newer copy is still awaited
+        if (fails) {
+            ASSERT_EQ(rec.boxes.size(), 1u);
+            EXPECT_EQ(rec.boxes[0].first, std::optional<WindowHandle>(77));
+            EXPECT_EQ(rec.boxes[0].second, with_e(OverlayText::CopyFailed, "OpenClipboard failed: busy"));
+        } else {
+            EXPECT_TRUE(rec.boxes.empty());
+        }
+    }
+    {
+        Recorder rec;
+        const fs::path dir = scratch("quick_late");
+        test::write_file(dir / "file", "x");
+        quick_save_job_slot().await(new_round);
+        (void)quick_save_job_slot().abandon(new_round);  // the overlay closed
+        run_quick_save_job(QuickSaveJob{sample_image(2, 2, false), quick(dir / "file" / "sub", "s"), 7, new_round},
+                           rec.effects());
+        EXPECT_TRUE(rec.posts.empty());
+        ASSERT_EQ(rec.boxes.size(), 1u);
+        EXPECT_TRUE(rec.boxes[0].second.starts_with(with_e(OverlayText::QuickSaveFailed, ""))) << rec.boxes[0].second;
+    }
+    main_window_slot().set(std::nullopt);
 }
 
 TEST(OutputJobs, SaveAndPinJobsReportFailuresInBoxes) {

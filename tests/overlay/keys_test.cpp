@@ -29,8 +29,7 @@ TEST(OverlayKeys, ToolKeyEqualToPinKey) {
     f.state.pin_key = '1';
     f.select(kSel);
     f.key('1');
-    ASSERT_EQ(f.fx.outputs.size(), 1u);
-    EXPECT_EQ(f.fx.outputs[0].kind, OutputKind::Pin);
+    ASSERT_EQ(f.fx.pin_posts.size(), 1u);
     EXPECT_EQ(f.state.tool, kNoTool);
 
     OverlayRequest request;
@@ -38,28 +37,32 @@ TEST(OverlayKeys, ToolKeyEqualToPinKey) {
     request.pin_edit = PinEditSource{{}, 0, 0, 10, 10, 50, 50, 0};
     OverlayFixture pin(200, 200, request);
     pin.key('2');
-    EXPECT_TRUE(pin.fx.outputs.empty());
+    EXPECT_TRUE(pin.fx.pin_posts.empty());
     EXPECT_EQ(pin.state.tool, std::uint8_t(AnnotationKind::Arrow));
     pin.key('V');  // the move tool cannot be chosen while a pin is edited
     EXPECT_EQ(pin.state.tool, std::uint8_t(AnnotationKind::Arrow));
-    pin.key(kVkSpace);
-    ASSERT_EQ(pin.fx.outputs.size(), 1u);
-    EXPECT_EQ(pin.fx.outputs[0].kind, OutputKind::Confirm);
-    EXPECT_TRUE(pin.fx.outputs[0].pin_edit);
+    pin.key(kVkSpace);  // hands the edited pin back
+    ASSERT_EQ(pin.fx.pin_posts.size(), 1u);
+    EXPECT_EQ(pin.fx.pin_posts[0].message, PinMessage::PinEdited);
 }
 
-TEST(OverlayKeys, OutputRequestsCarryTheSelection) {
-    OverlayFixture f;
-    f.state.longshot_key = 4;  // the middle button
-    f.select(kSel);
-    f.key(kVkReturn);
-    f.key('C', ctrl());
-    f.send(MouseDownEvent{MouseButton::Middle, {10, 10}, {}, {}});
-    ASSERT_EQ(f.fx.outputs.size(), 3u);
-    EXPECT_EQ(f.fx.outputs[0], (OutputRequest{OutputKind::Confirm, kSel, false}));
-    EXPECT_EQ(f.fx.outputs[1].kind, OutputKind::Copy);
-    EXPECT_EQ(f.fx.outputs[2].kind, OutputKind::LongShot);
-    EXPECT_TRUE(f.fx.outcomes.empty());  // the results layer decides how the session ends
+TEST(OverlayKeys, ResultKeys) {
+    {
+        OverlayFixture f;
+        f.select(kSel);
+        f.key(kVkReturn);  // Enter copies
+        ASSERT_EQ(f.fx.copy_jobs.size(), 1u);
+        f.key('C', ctrl());  // a copy in flight is not started twice
+        EXPECT_EQ(f.fx.copy_jobs.size(), 1u);
+    }
+    {
+        OverlayFixture f;
+        f.state.longshot_key = 4;  // the middle button
+        f.select(kSel);
+        f.send(MouseDownEvent{MouseButton::Middle, {10, 10}, {}, {}});
+        ASSERT_EQ(f.fx.outcomes.size(), 1u);
+        EXPECT_EQ(f.fx.outcomes[0], (OverlayOutcome{OutcomeCode::LongShot, 50, 50, 100, 100}));
+    }
 }
 
 TEST(OverlayKeys, DoubleClickInsideTheSelectionConfirmsOrPins) {
@@ -70,8 +73,8 @@ TEST(OverlayKeys, DoubleClickInsideTheSelectionConfirmsOrPins) {
         f.press(100, 100);
         f.release(100, 100);
         f.send(DoubleClickEvent{MouseButton::Left, {100, 100}, {}, {}});
-        ASSERT_EQ(f.fx.outputs.size(), 1u);
-        EXPECT_EQ(f.fx.outputs[0].kind, pins ? OutputKind::Pin : OutputKind::Confirm);
+        EXPECT_EQ(f.fx.pin_posts.size(), pins ? 1u : 0u);
+        EXPECT_EQ(f.fx.copy_jobs.size(), pins ? 0u : 1u);
     }
 }
 
@@ -84,10 +87,9 @@ TEST(OverlayKeys, SaveHotkeys) {
     f.state.save_hotkey = {'S', 2};
     f.select(kSel);
     f.send(KeyDownEvent{'S', {.alt = true}, false, true, true, {}});  // Alt+S arrives as a system key
+    EXPECT_EQ(f.fx.quick_save_jobs.size(), 1u);
     f.key('S', ctrl());
-    ASSERT_EQ(f.fx.outputs.size(), 2u);
-    EXPECT_EQ(f.fx.outputs[0].kind, OutputKind::QuickSave);
-    EXPECT_EQ(f.fx.outputs[1].kind, OutputKind::SaveAs);
+    EXPECT_EQ(f.fx.save_dialogs.size(), 1u);
 }
 
 TEST(OverlayKeys, ToastTakesEveryKey) {

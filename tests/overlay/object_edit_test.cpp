@@ -270,7 +270,7 @@ TEST(OverlayObjects, BadgeCheckToggles) {
     f.drag({100, 100}, {100, 100});
     f.send(DoubleClickEvent{MouseButton::Left, {100, 100}, {}, {}});
     EXPECT_EQ(f.state.document.objects.at(0).as<NumberData>()->mark, BadgeMark::Cross);
-    EXPECT_TRUE(f.fx.outputs.empty());  // the double-click went to the badge, not to the selection
+    EXPECT_TRUE(f.fx.copy_jobs.empty());  // the double-click went to the badge, not to the selection
 }
 
 TEST(OverlayObjects, WheelSizesObjectsAndDefaults) {

@@ -25,8 +25,29 @@ class RecordingEffects final : public OverlayEffects {
     std::vector<OverlayPost> posts;
     std::vector<std::uint8_t> alphas;
     std::vector<OverlayOutcome> outcomes;
-    std::vector<OutputRequest> outputs;
     bool refuse_timers = false;
+
+    // Results.
+    struct PinPost {
+        PinMessage message;
+        std::uint32_t width, height;
+        std::int32_t x, y;
+        WindowHandle pin;
+        std::vector<std::uint8_t> pixels;
+    };
+    std::vector<CopyJob> copy_jobs;
+    std::vector<QuickSaveJob> quick_save_jobs;
+    std::vector<SaveJob> save_as_jobs;
+    std::vector<SaveDialogRequest> save_dialogs;
+    std::optional<std::string> save_dialog_answer;  // what the dialog returns (none: cancelled)
+    std::vector<PinPost> pin_posts;
+    PinPostResult pin_post_result = PinPostResult::Posted;
+    std::vector<std::string> errors;
+    std::vector<std::string> errors_after_close;
+    std::vector<std::string> located;
+    std::vector<std::string> texts_copied;
+    Result<void> copy_text_result = ok();
+    OutputEffects output_effects{.now = now_for_file_name, .env = process_env};
 
     void repaint(IRect r) override { repaints.push_back(r); }
     bool set_timer(std::uint32_t id, std::uint32_t ms) override {
@@ -38,9 +59,47 @@ class RecordingEffects final : public OverlayEffects {
     void post(OverlayPost m) override { posts.push_back(m); }
     void set_window_alpha(std::uint8_t a) override { alphas.push_back(a); }
     void end_session(OverlayOutcome o) override { outcomes.push_back(o); }
-    void request_output(const OutputRequest& r) override { outputs.push_back(r); }
+    void start_copy_job(CopyJob job) override { copy_jobs.push_back(std::move(job)); }
+    void start_quick_save_job(QuickSaveJob job) override { quick_save_jobs.push_back(std::move(job)); }
+    void start_save_as_job(SaveJob job) override { save_as_jobs.push_back(std::move(job)); }
+    std::optional<std::string> choose_save_path(const SaveDialogRequest& r) override {
+        save_dialogs.push_back(r);
+        return save_dialog_answer;
+    }
+    PinPostResult post_pin_image(PinMessage m, const StraightRgbaImage& image, std::int32_t x, std::int32_t y,
+                                 WindowHandle pin) override {
+        if (pin_post_result == PinPostResult::Posted)
+            pin_posts.push_back({m, image.width(), image.height(), x, y, pin, {image.bytes().begin(), image.bytes().end()}});
+        return pin_post_result;
+    }
+    void show_error(std::string_view text) override { errors.emplace_back(text); }
+    void show_error_after_close(std::string text) override { errors_after_close.push_back(std::move(text)); }
+    void locate_saved_file(const std::string& path) override { located.push_back(path); }
+    Result<void> copy_text(std::string_view text) override {
+        texts_copied.emplace_back(text);
+        return copy_text_result;
+    }
+    const OutputEffects& output() override { return output_effects; }
 
-    void clear() { *this = RecordingEffects{}; }
+    // Forgets what was recorded; the answers the fake gives stay.
+    void clear() {
+        repaints.clear();
+        timers_set.clear();
+        timers_killed.clear();
+        cursors.clear();
+        posts.clear();
+        alphas.clear();
+        outcomes.clear();
+        copy_jobs.clear();
+        quick_save_jobs.clear();
+        save_as_jobs.clear();
+        save_dialogs.clear();
+        pin_posts.clear();
+        errors.clear();
+        errors_after_close.clear();
+        located.clear();
+        texts_copied.clear();
+    }
 };
 
 inline OverlayTime at_ms(long ms) { return OverlayTime{} + std::chrono::milliseconds(ms); }

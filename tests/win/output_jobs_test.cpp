@@ -132,10 +132,11 @@ TEST(OutputJobsWin, QuickSaveThreadStoresThePathAndPosts) {
     config.dir = dir.string() + "\\sub\\";
     config.name = "job_$yyyy$";
     config.format = SaveFormat::Jpg;
-    quick_save_job_slot().clear();
-    start_quick_save_job(QuickSaveJob{test::sample_image(16, 16, false), config, overlay.handle()});
+    const std::uint64_t g = new_result_generation();
+    quick_save_job_slot().await(g);
+    start_quick_save_job(QuickSaveJob{test::sample_image(16, 16, false), config, overlay.handle(), g});
     ASSERT_TRUE(overlay.wait_for(WM_APP_QUICK_SAVE_DONE));
-    auto stored = quick_save_job_slot().take();
+    auto stored = quick_save_job_slot().take(g);
     ASSERT_TRUE(stored && *stored) << (stored ? stored->error() : "empty");
     EXPECT_TRUE(stored->value().starts_with((dir / "sub" / "job_").string())) << **stored;
     EXPECT_TRUE(stored->value().ends_with(".jpg"));
@@ -144,10 +145,11 @@ TEST(OutputJobsWin, QuickSaveThreadStoresThePathAndPosts) {
 
 TEST(OutputJobsWin, CopyThreadStoresTheResultAndPosts) {
     Receiver overlay;
-    copy_job_slot().clear();
-    start_copy_job(CopyJob{test::sample_image(7, 3, false), overlay.handle()});
+    const std::uint64_t g = new_result_generation();
+    copy_job_slot().await(g);
+    start_copy_job(CopyJob{test::sample_image(7, 3, false), overlay.handle(), g});
     ASSERT_TRUE(overlay.wait_for(WM_APP_COPY_DONE));
-    auto stored = copy_job_slot().take();
+    auto stored = copy_job_slot().take(g);
     ASSERT_TRUE(stored);
     EXPECT_TRUE(*stored) << stored->error();
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));

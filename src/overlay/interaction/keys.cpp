@@ -12,15 +12,14 @@
 #include "overlay/overlay_geometry.h"
 #include "overlay/overlay_handlers.h"
 #include "overlay/palette.h"
+#include "overlay/results.h"
 #include "overlay/selection_state.h"
 
 namespace velmora {
 
 namespace {
 
-void request(OverlayState& state, OverlayEffects& fx, OutputKind kind) {
-    fx.request_output({kind, state.selection, state.pin_edit});
-}
+void request(OverlayState& state, OverlayEffects& fx, OutputKind kind) { run_output(state, fx, kind); }
 
 bool is_key(std::uint32_t configured, std::uint32_t pressed) { return configured != 0 && configured == pressed; }
 
@@ -29,14 +28,6 @@ void dismiss_press_again_hint(OverlayState& state, OverlayEffects& fx) {
     fx.kill_timer(kTimerPressAgain);
     const IRect r = state.press_again_hint->rect;
     state.press_again_hint.reset();
-    fx.repaint(grow_rect(r, 2));
-}
-
-void hide_toast(OverlayState& state, OverlayEffects& fx) {
-    fx.kill_timer(kTimerToast);
-    if (!state.toast) return;
-    const IRect r = state.toast->rect;
-    state.toast.reset();
     fx.repaint(grow_rect(r, 2));
 }
 
@@ -183,10 +174,7 @@ bool hotkey_matches(std::uint32_t key, std::uint32_t modifiers, std::uint32_t pr
 bool match_save_hotkeys(OverlayState& state, OverlayEffects& fx, std::uint32_t key, const ModifierState& mods,
                         bool alt) {
     if (state.toast) {
-        if (key == kVkReturn || key == kVkMenu || key == kVkEscape) {
-            hide_toast(state, fx);
-            close_as_done(state, fx);
-        }
+        if (key == kVkReturn || key == kVkMenu || key == kVkEscape) toast_clicked(state, fx, false);
         return true;
     }
     if (state.pin_edit) return false;
@@ -251,7 +239,9 @@ void handle_key_down(OverlayState& state, OverlayEffects& fx, const KeyDownEvent
         return;
     }
 
-    if (vk == 'C' && !e.mods.ctrl && picker_active(state)) return request(state, fx, OutputKind::ColorText);
+    // The picker's keys belong to its info box, shown only before anything is selected: with a selection
+    // (and perhaps annotations) a plain C must not end the session.
+    if (vk == 'C' && !e.mods.ctrl && picker_info_visible(state)) return request(state, fx, OutputKind::ColorText);
     if (match_save_hotkeys(state, fx, vk, e.mods, false)) return;
 
     if (vk == kVkReturn) return request(state, fx, OutputKind::Confirm);
@@ -302,7 +292,7 @@ void handle_key_up(OverlayState& state, OverlayEffects& fx, const KeyUpEvent& e)
         return refresh_cursor(state, fx);
     }
     if (e.vk == kVkSnapshot) return dispatch_overlay_key(state, fx, kVkSnapshot);
-    if (e.vk == kVkShift && picker_active(state)) {
+    if (e.vk == kVkShift && picker_info_visible(state)) {
         state.picker_format = static_cast<ColorTextFormat>((static_cast<int>(state.picker_format) + 1) % 3);
         relay_slots().pending_picker_format.put(state.picker_format);
         if (state.picker_box) fx.repaint(grow_rect(*state.picker_box, 2));

@@ -11,6 +11,7 @@
 #include "overlay/last_area.h"
 #include "overlay/objedit/object_edit.h"
 #include "overlay/overlay_geometry.h"
+#include "overlay/results.h"
 #include "overlay/palette.h"
 #include "overlay/selection_state.h"
 #include "render/image_asset.h"
@@ -378,8 +379,7 @@ bool double_click_decision(OverlayState& state, OverlayEffects& fx, IPoint point
             document_commit(state.document, false);
             if (r) fx.repaint(grow_rect(*r, 2));
         }
-        fx.request_output({state.double_click_pins ? OutputKind::Pin : OutputKind::Confirm, state.selection,
-                           state.pin_edit});
+        run_output(state, fx, state.double_click_pins ? OutputKind::Pin : OutputKind::Confirm);
         return true;
     }
     return false;

@@ -5,8 +5,13 @@
 //   velmora_probe windows CLASS             every top-level window of the process that owns CLASS:
 //                                           "class<TAB>visible<TAB>x,y,w,h<TAB>title"
 //   velmora_probe post CLASS MSG [WP [LP]]  PostMessageW to the first window of CLASS (numbers in C syntax)
+//   velmora_probe pattern X Y W H           shows a window of a known pattern at that screen rectangle,
+//                                           prints "shown" once it is painted and stays until killed;
+//                                           pixel (x, y) of it is R = x*3+y, G = (y*5)^x, B = x+y*7+40
+//                                           (each modulo 256)
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -46,9 +51,72 @@ std::vector<HWND> windows_of_class(const std::wstring& cls) {
     return out;
 }
 
+// Rows of the pattern in B, G, R, X order, as a 32-bit DIB takes them.
+std::vector<std::uint32_t> pattern_pixels(int w, int h) {
+    std::vector<std::uint32_t> px(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t r = (x * 3 + y) & 255, g = ((y * 5) ^ x) & 255, b = (x + y * 7 + 40) & 255;
+            px[std::size_t(y) * w + x] = (r << 16) | (g << 8) | b;
+        }
+    return px;
+}
+
+struct Pattern {
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> pixels;
+    bool painted = false;
+};
+Pattern g_pattern;
+
+LRESULT CALLBACK pattern_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+        bi.bmiHeader.biWidth = g_pattern.w;
+        bi.bmiHeader.biHeight = -g_pattern.h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        SetDIBitsToDevice(dc, 0, 0, g_pattern.w, g_pattern.h, 0, 0, 0, g_pattern.h, g_pattern.pixels.data(), &bi,
+                          DIB_RGB_COLORS);
+        EndPaint(window, &ps);
+        if (!g_pattern.painted) {
+            g_pattern.painted = true;
+            std::printf("shown\n");
+            std::fflush(stdout);
+        }
+        return 0;
+    }
+    if (message == WM_ERASEBKGND) return 1;
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+int show_pattern(int x, int y, int w, int h) {
+    g_pattern = {w, h, pattern_pixels(w, h), false};
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = pattern_proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"velmora.test.pattern";
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, wc.lpszClassName, L"pattern", WS_POPUP, x, y,
+                                  w, h, nullptr, nullptr, wc.hInstance, nullptr);
+    if (!window) return 3;
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    UpdateWindow(window);
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc >= 6 && std::wstring(argv[1]) == L"pattern") {
+        const auto n = [&](int i) { return static_cast<int>(std::wcstol(argv[i], nullptr, 0)); };
+        return show_pattern(n(2), n(3), n(4), n(5));
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: velmora_probe count|windows|post CLASS ...\n");
         return 2;

@@ -1,0 +1,92 @@
+"""Copy ends a session with exactly the selected pixels (and what was drawn on them) on the clipboard as
+PNG; Esc with annotations asks first, and a second Esc discards without writing anything."""
+
+import shutil
+import time
+
+from harness import TestFailure, screen_rgb
+from session_steps import (CANCELLED, DONE, ENDED, HEIGHT, LEFT, QUICK, TOP, WIDTH, clear_clipboard, differing, drag,
+                           ended, flat, image_size, open_overlay, png_rgb, quick_dir, select, start,
+                           wait_clipboard_png)
+
+
+def test_copy_puts_the_selected_pixels_on_the_clipboard(h):
+    app = start(h)
+    before = h.screenshot("before")
+    expected = flat(screen_rgb(before, LEFT, TOP, WIDTH, HEIGHT))
+    clear_clipboard(h)
+
+    open_overlay(h, app)
+    select(h)
+    h.xdotool("key", "ctrl+c")
+    data = wait_clipboard_png(h)
+    ended(h, app, DONE)
+    got = png_rgb(data, WIDTH, HEIGHT)
+    bad = differing(got, expected, WIDTH)
+    if bad:
+        raise TestFailure(f"{len(bad)} pixels differ from the screen, first at {bad[:5]}")
+
+
+def test_copy_with_an_arrow_drawn(h):
+    app = start(h)
+    before = h.screenshot("before")
+    expected = flat(screen_rgb(before, LEFT, TOP, WIDTH, HEIGHT))
+    clear_clipboard(h)
+
+    open_overlay(h, app)
+    select(h)
+    h.xdotool("key", "2")  # the arrow tool
+    drag(h, LEFT + 50, TOP + 120, LEFT + 300, TOP + 120)
+    time.sleep(0.2)
+    h.xdotool("key", "ctrl+c")
+    got = png_rgb(wait_clipboard_png(h), WIDTH, HEIGHT)
+    ended(h, app, DONE)
+    bad = set(differing(got, expected, WIDTH))
+    # The arrow's shaft lies along y = 120 from x = 50 towards its head at x = 300; nothing else changed.
+    on_shaft = [(x, 120) for x in range(80, 250, 10)]
+    missing = [p for p in on_shaft if p not in bad]
+    if missing:
+        raise TestFailure(f"no arrow drawn at {missing[:5]}")
+    stray = [p for p in bad if not (30 <= p[0] <= 320 and 90 <= p[1] <= 150)]
+    if stray:
+        raise TestFailure(f"{len(stray)} pixels away from the arrow changed, first at {sorted(stray)[:5]}")
+
+
+def test_copy_of_the_whole_screen_timed(h):
+    app = start(h)
+    clear_clipboard(h)
+    open_overlay(h, app)
+    h.xdotool("mousemove", 960, 540)
+    h.xdotool("key", "f")  # the whole monitor
+    time.sleep(0.3)
+    t0 = time.monotonic()
+    h.xdotool("key", "ctrl+c")
+    data = wait_clipboard_png(h)
+    elapsed = time.monotonic() - t0
+    ended(h, app, DONE)
+    w, hgt, kind = image_size(data)
+    if (w, hgt, kind) != (1920, 1080, "PNG"):
+        raise TestFailure(f"the clipboard holds a {w}x{hgt} {kind}")
+    print(f"copy key to PNG on the clipboard, 1920x1080: {elapsed * 1000:.0f} ms", flush=True)
+
+
+def test_esc_with_annotations_asks_then_discards(h):
+    shutil.rmtree(quick_dir(h), ignore_errors=True)
+    app = start(h, QUICK.format(fmt="png", notify="false"))
+    clear_clipboard(h)
+    open_overlay(h, app)
+    select(h)
+    h.xdotool("key", "1")  # the rectangle tool
+    drag(h, LEFT + 20, TOP + 20, LEFT + 120, TOP + 90)
+    time.sleep(0.2)
+    h.xdotool("key", "Escape")
+    time.sleep(0.5)
+    if app.stderr_text().count(ENDED):
+        raise TestFailure("the first Esc ended the session with annotations")
+    h.xdotool("key", "Escape")
+    ended(h, app, CANCELLED)
+    if quick_dir(h).exists() and any(quick_dir(h).iterdir()):
+        raise TestFailure("a file was written")
+    data = h.clipboard("image/png")
+    if data and data.startswith(b"\x89PNG"):
+        raise TestFailure("an image reached the clipboard")

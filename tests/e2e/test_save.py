@@ -1,0 +1,83 @@
+"""Quick save writes PNG, JPEG and WebP files named by the template and numbers a second save of the same
+second; with its notice on, the overlay stays for the toast; save as writes the name typed in the dialog
+and remembers its folder and extension for the next one."""
+
+import shutil
+import time
+
+from harness import TestFailure
+from session_steps import DONE, HEIGHT, QUICK, WIDTH, ended, image_size, open_overlay, quick_dir, select, start
+
+
+def test_quick_save_writes_each_format_and_numbers_a_second_save(h):
+    for fmt, ext, kind in [("png", "png", "PNG"), ("jpg", "jpg", "JPEG"), ("webp", "webp", "WEBP")]:
+        # The configuration is read at start-up: one run of the program for each format.
+        h.cleanup()
+        shutil.rmtree(quick_dir(h), ignore_errors=True)
+        app = start(h, QUICK.format(fmt=fmt, notify="false"))
+        for session in (1, 2):
+            open_overlay(h, app, session)
+            select(h)
+            h.xdotool("key", "alt+s")
+            ended(h, app, DONE, session)
+        files = sorted(p.name for p in quick_dir(h).iterdir())
+        # Both saves fall in one second unless the clock turned between them; the second is numbered.
+        if len(files) != 2 or f"shot.{ext}" not in files or f"shot-1.{ext}" not in files:
+            raise TestFailure(f"{fmt}: the folder holds {files}")
+        for f in files:
+            w, hgt, got = image_size(quick_dir(h) / f)
+            if (w, hgt, got) != (WIDTH, HEIGHT, kind):
+                raise TestFailure(f"{f} is a {w}x{hgt} {got}")
+
+
+def test_quick_save_toast_then_close(h):
+    shutil.rmtree(quick_dir(h), ignore_errors=True)
+    app = start(h, QUICK.format(fmt="png", notify="true"))
+    open_overlay(h, app)
+    select(h)
+    h.xdotool("key", "alt+s")
+    h.wait_file(quick_dir(h) / "shot.png")
+    # The toast keeps the overlay open for two seconds, then it closes as done.
+    if app.stderr_text().count(DONE):
+        raise TestFailure("the overlay closed before its toast was shown")
+    ended(h, app, DONE)
+
+
+def save_dialog(h):
+    h.wait_until(lambda: any(w["visible"] and w["class"] == "#32770" for w in h.windows_of("velmora.hidden")), 30,
+                 "the save dialog")
+    time.sleep(0.5)
+
+
+def test_save_as_writes_the_typed_name_and_remembers_folder_and_extension(h):
+    target = h.prefix / "drive_c" / "velmora-save-as"
+    shutil.rmtree(target, ignore_errors=True)
+    target.mkdir(parents=True)
+    app = start(h)
+    open_overlay(h, app)
+    select(h)
+    h.xdotool("key", "ctrl+s")
+    save_dialog(h)
+    h.xdotool("key", "ctrl+a")
+    h.xdotool("type", "--delay", "20", "C:\\velmora-save-as\\typed")
+    h.xdotool("key", "Return")
+    ended(h, app, DONE)
+    h.wait_file(target / "typed.png")
+    w, hgt, kind = image_size(target / "typed.png")
+    if (w, hgt, kind) != (WIDTH, HEIGHT, "PNG"):
+        raise TestFailure(f"typed.png is a {w}x{hgt} {kind}")
+    h.wait_until(lambda: 'last_save_ext = "png"' in h.config_text(), 30, "the extension to be remembered")
+    text = h.config_text()
+    if 'last_save_dir = "C:\\\\velmora-save-as"' not in text:
+        raise TestFailure(f"the folder was not remembered:\n{text}")
+
+    # The next dialog opens in that folder: a bare name lands there.
+    open_overlay(h, app, 2)
+    select(h)
+    h.xdotool("key", "ctrl+s")
+    save_dialog(h)
+    h.xdotool("key", "ctrl+a")
+    h.xdotool("type", "--delay", "20", "second")
+    h.xdotool("key", "Return")
+    ended(h, app, DONE, 2)
+    h.wait_file(target / "second.png")
