@@ -90,7 +90,10 @@ def differing(a, b, w):
 
 
 def clear_clipboard(h):
-    subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=b"-", env=h.env, timeout=10)
+    # xclip stays behind as the selection's owner until Wine takes it back: it must not hold the test's
+    # output open, or the run never ends.
+    subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=b"-", env=h.env, timeout=10,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def wait_clipboard_png(h, timeout=30):

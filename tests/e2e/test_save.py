@@ -4,6 +4,7 @@ and remembers its folder and extension for the next one."""
 
 import shutil
 import time
+import tomllib
 
 from harness import TestFailure
 from session_steps import DONE, HEIGHT, QUICK, WIDTH, ended, image_size, open_overlay, quick_dir, select, start
@@ -67,9 +68,9 @@ def test_save_as_writes_the_typed_name_and_remembers_folder_and_extension(h):
     if (w, hgt, kind) != (WIDTH, HEIGHT, "PNG"):
         raise TestFailure(f"typed.png is a {w}x{hgt} {kind}")
     h.wait_until(lambda: 'last_save_ext = "png"' in h.config_text(), 30, "the extension to be remembered")
-    text = h.config_text()
-    if 'last_save_dir = "C:\\\\velmora-save-as"' not in text:
-        raise TestFailure(f"the folder was not remembered:\n{text}")
+    remembered = tomllib.loads(h.config_text()).get("last_save_dir")
+    if remembered != "C:\\velmora-save-as":
+        raise TestFailure(f"the folder was not remembered: {remembered!r}")
 
     # The next dialog opens in that folder: a bare name lands there.
     open_overlay(h, app, 2)
