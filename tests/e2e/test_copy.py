@@ -10,14 +10,19 @@ from session_steps import (CANCELLED, DONE, ENDED, HEIGHT, LEFT, QUICK, TOP, WID
                            wait_clipboard_png)
 
 
-def test_copy_puts_the_selected_pixels_on_the_clipboard(h):
+def selected_with_screen(h):
+    """The program started, the screen's pixels of the selection taken, the overlay open with the selection."""
     app = start(h)
     before = h.screenshot("before")
     expected = flat(screen_rgb(before, LEFT, TOP, WIDTH, HEIGHT))
     clear_clipboard(h)
-
     open_overlay(h, app)
     select(h)
+    return app, expected
+
+
+def test_copy_puts_the_selected_pixels_on_the_clipboard(h):
+    app, expected = selected_with_screen(h)
     h.xdotool("key", "ctrl+c")
     data = wait_clipboard_png(h)
     ended(h, app, DONE)
@@ -28,13 +33,7 @@ def test_copy_puts_the_selected_pixels_on_the_clipboard(h):
 
 
 def test_copy_with_an_arrow_drawn(h):
-    app = start(h)
-    before = h.screenshot("before")
-    expected = flat(screen_rgb(before, LEFT, TOP, WIDTH, HEIGHT))
-    clear_clipboard(h)
-
-    open_overlay(h, app)
-    select(h)
+    app, expected = selected_with_screen(h)
     h.xdotool("key", "2")  # the arrow tool
     drag(h, LEFT + 50, TOP + 120, LEFT + 300, TOP + 120)
     time.sleep(0.2)

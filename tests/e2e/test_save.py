@@ -44,10 +44,18 @@ def test_quick_save_toast_then_close(h):
     ended(h, app, DONE)
 
 
-def save_dialog(h):
+def save_as(h, app, session, typed):
+    """A session that selects, opens the save dialog with its hotkey, types a name there and ends."""
+    open_overlay(h, app, session)
+    select(h)
+    h.xdotool("key", "ctrl+s")
     h.wait_until(lambda: any(w["visible"] and w["class"] == "#32770" for w in h.windows_of("velmora.hidden")), 30,
                  "the save dialog")
     time.sleep(0.5)
+    h.xdotool("key", "ctrl+a")
+    h.xdotool("type", "--delay", "20", typed)
+    h.xdotool("key", "Return")
+    ended(h, app, DONE, session)
 
 
 def test_save_as_writes_the_typed_name_and_remembers_folder_and_extension(h):
@@ -55,14 +63,7 @@ def test_save_as_writes_the_typed_name_and_remembers_folder_and_extension(h):
     shutil.rmtree(target, ignore_errors=True)
     target.mkdir(parents=True)
     app = start(h)
-    open_overlay(h, app)
-    select(h)
-    h.xdotool("key", "ctrl+s")
-    save_dialog(h)
-    h.xdotool("key", "ctrl+a")
-    h.xdotool("type", "--delay", "20", "C:\\velmora-save-as\\typed")
-    h.xdotool("key", "Return")
-    ended(h, app, DONE)
+    save_as(h, app, 1, "C:\\velmora-save-as\\typed")
     h.wait_file(target / "typed.png")
     w, hgt, kind = image_size(target / "typed.png")
     if (w, hgt, kind) != (WIDTH, HEIGHT, "PNG"):
@@ -73,12 +74,5 @@ def test_save_as_writes_the_typed_name_and_remembers_folder_and_extension(h):
         raise TestFailure(f"the folder was not remembered: {remembered!r}")
 
     # The next dialog opens in that folder: a bare name lands there.
-    open_overlay(h, app, 2)
-    select(h)
-    h.xdotool("key", "ctrl+s")
-    save_dialog(h)
-    h.xdotool("key", "ctrl+a")
-    h.xdotool("type", "--delay", "20", "second")
-    h.xdotool("key", "Return")
-    ended(h, app, DONE, 2)
+    save_as(h, app, 2, "second")
     h.wait_file(target / "second.png")

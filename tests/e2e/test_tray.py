@@ -115,9 +115,17 @@ def check_menu_drawn(h, rect, name):
         raise TestFailure(f"menu of {w}x{ht}, expected at least 150 wide and {4 * ROW + GAP} high")
     px = screen_rgb(shot, x, y, w, ht)
     background = px[ROW // 2][w - PAD // 2]
+    # The icon's tooltip (the desktop's window, not ours) may stand over a corner of the menu.
+    tips = [tuple(map(int, t["rect"].split(","))) for t in h.windows_of("tooltips_class32")
+            if t["class"] == "tooltips_class32" and t["visible"]]
+
+    def covered(cx, r):
+        return any(tx <= x + cx < tx + tw and ty <= y + r < ty + th for tx, ty, tw, th in tips)
+
     # The texts are near white on the dark fill; the desktop seen through the rounded corners is not.
     for i, top in enumerate(TOPS):
-        cols = [cx for r in range(top + 2, top + ROW - 2) for cx in range(2, w - 2) if luma(px[r][cx]) > 150]
+        cols = [cx for r in range(top + 2, top + ROW - 2) for cx in range(2, w - 2)
+                if luma(px[r][cx]) > 150 and not covered(cx, r)]
         if len(cols) < 30:
             raise TestFailure(f"{name}: row {i} carries no text ({len(cols)} light pixels); see {shot}")
         if min(cols) < PAD - 4 or max(cols) > w - PAD // 2:
