@@ -5,11 +5,15 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
+#include <optional>
+#include <vector>
 #include <chrono>
 #include <future>
 #include <thread>
 
 #include "app/app_messages.h"
+#include "app/image_block_win.h"
 #include "overlay/cursor/cursor_handles_win.h"
 #include "overlay/frame.h"
 #include "overlay/frame_present_win.h"
@@ -150,6 +154,67 @@ TEST(OverlayWindow, ADragThroughTheWindowProcedureSelectsPresentsAndEscCancels) 
     EXPECT_TRUE(IsWindow(o.hwnd));
     EXPECT_TRUE(o.pump());
     EXPECT_FALSE(IsWindow(o.hwnd));
+}
+
+// A window standing in for the main window: it takes the pin blocks it is posted.
+struct PinReceiver {
+    HWND hwnd = nullptr;
+    PinReceiver() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = instance();
+        wc.lpszClassName = L"velmora.test.pins";
+        RegisterClassW(&wc);
+        hwnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance(), nullptr);
+    }
+    ~PinReceiver() { DestroyWindow(hwnd); }
+    // The first message of this id, with its block taken over.
+    std::optional<std::pair<std::vector<std::uint8_t>, LPARAM>> receive(UINT id) {
+        MSG m;
+        while (PeekMessageW(&m, hwnd, 0, 0, PM_REMOVE)) {
+            if (m.message != id) continue;
+            UniqueGlobal block = take_posted_image_block(m.wParam);
+            if (!block) return std::nullopt;
+            const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(block.get()));
+            std::vector<std::uint8_t> copy(bytes, bytes + GlobalSize(block.get()));
+            GlobalUnlock(block.get());
+            return std::pair{std::move(copy), m.lParam};
+        }
+        return std::nullopt;
+    }
+};
+
+TEST(OverlayWindow, PinKeyPostsTheStraightImageBlockToTheMainWindow) {
+    PinReceiver main_window;
+    AttachedOverlay o;
+    OverlayState& s = o.record->state;
+    s.main_window = reinterpret_cast<WindowHandle>(main_window.hwnd);
+    s.origin = {-100, 20};
+    s.pin_key = VK_F3;
+    s.selection = IRect{10, 5, 3, 2};
+    o.send(WM_KEYDOWN, VK_F3, 1);
+    ASSERT_TRUE(o.record->ended.has_value());
+    EXPECT_EQ(o.record->ended->code, OutcomeCode::Done);
+
+    const auto got = main_window.receive(WM_APP_NEW_PIN);
+    ASSERT_TRUE(got.has_value());
+    const std::vector<std::uint8_t>& b = got->first;
+    ASSERT_GE(b.size(), 16u + 3 * 2 * 4);
+    const auto field = [&](int i) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, b.data() + i * 4, 4);
+        return v;
+    };
+    EXPECT_EQ(field(0), 3u);
+    EXPECT_EQ(field(1), 2u);
+    EXPECT_EQ(std::int32_t(field(2)), -90);
+    EXPECT_EQ(std::int32_t(field(3)), 25);
+    const CapturedImage source = pattern_image(320, 240);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(b[16 + (y * 3 + x) * 4 + c], source.pixels[((5 + y) * 320 + 10 + x) * 4 + c]);
+    EXPECT_EQ(got->second, 0);
 }
 
 TEST(OverlayWindow, FadeInRunsOnTheTimerAndEndsOpaqueAndUnlayered) {
