@@ -44,21 +44,6 @@ void BM_OpaqueCopyOut4K(benchmark::State& state) {
 }
 BENCHMARK(BM_OpaqueCopyOut4K)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same copy-out split into 1 MiB-sized slices, each below the threading threshold: one thread's speed.
-void BM_OpaqueCopyOut4KOneThread(benchmark::State& state) {
-    const auto src = screen_like();
-    std::vector<std::uint8_t> dst(grab_bytes);
-    constexpr std::size_t slice = parallel_pass_min_bytes - 4;
-    for (auto _ : state) {
-        for (std::size_t at = 0; at < grab_bytes; at += slice) {
-            const std::size_t n = std::min(slice, grab_bytes - at);
-            copy_bgrx_to_rgba_opaque(std::span(src).subspan(at, n), std::span(dst).subspan(at, n));
-        }
-        benchmark::ClobberMemory();
-    }
-    set_bytes(state);
-}
-BENCHMARK(BM_OpaqueCopyOut4KOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Plain reference: copy then swap byte by byte and set alpha, as a straightforward loop would.
 void BM_ReferenceCopySwap4K(benchmark::State& state) {

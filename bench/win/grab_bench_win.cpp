@@ -1,6 +1,7 @@
 // grab_bench_win.cpp: the whole-virtual-screen grab against a bare BitBlt of the same screen into a
-// 32-bit DIB section, in the same run. Prints the medians and their ratio; run it under Wine on an Xvfb of
-// the size to measure (scripts/bench-win does that for 1920x1080 and 3840x2160).
+// 32-bit DIB section, in the same run. Prints the medians and their ratio, and beside them the bare blit
+// cut into the grab's eight bands, which shows what the conversion still adds. Run it under Wine on an
+// Xvfb of the size to measure (scripts/bench-win does that for 1920x1080 and 3840x2160).
 #include <windows.h>
 
 #include <algorithm>
@@ -19,8 +20,9 @@ double median_ms(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// What any grab must at least do: one BitBlt of the virtual screen into a top-down 32-bit DIB.
-double bare_bitblt_ms(int x, int y, int w, int h) {
+// What any grab must at least do: BitBlt the virtual screen into a new top-down 32-bit DIB, in one call
+// or in `bands` calls of consecutive rows.
+double bare_bitblt_ms(int x, int y, int w, int h, int bands) {
     HDC screen = GetDC(nullptr);
     HDC mem = CreateCompatibleDC(screen);
     BITMAPINFO bi{};
@@ -33,7 +35,10 @@ double bare_bitblt_ms(int x, int y, int w, int h) {
     HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(mem, dib);
     const auto t0 = Clock::now();
-    BitBlt(mem, 0, 0, w, h, screen, x, y, SRCCOPY | CAPTUREBLT);
+    for (int k = 0; k < bands; ++k) {
+        const int top = h * k / bands, bottom = h * (k + 1) / bands;
+        BitBlt(mem, 0, top, w, bottom - top, screen, x, y + top, SRCCOPY | CAPTUREBLT);
+    }
     GdiFlush();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     SelectObject(mem, old);
@@ -49,9 +54,10 @@ int main() {
     const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
     const int w = GetSystemMetrics(SM_CXVIRTUALSCREEN), h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
     constexpr int kRuns = 15;
-    std::vector<double> bare, grab;
+    std::vector<double> bare, banded, grab;
     for (int i = 0; i < kRuns; ++i) {
-        bare.push_back(bare_bitblt_ms(x, y, w, h));
+        bare.push_back(bare_bitblt_ms(x, y, w, h, 1));
+        banded.push_back(bare_bitblt_ms(x, y, w, h, 8));
         const auto t0 = Clock::now();
         const auto image = velmora::capture_virtual_screen();
         grab.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
@@ -60,8 +66,9 @@ int main() {
             return 1;
         }
     }
-    const double b = median_ms(bare), g = median_ms(grab);
-    std::printf("virtual screen %dx%d: bare BitBlt %.1f ms, capture_virtual_screen %.1f ms, ratio %.2f\n", w, h, b, g,
-                g / b);
+    const double b = median_ms(bare), s = median_ms(banded), g = median_ms(grab);
+    std::printf("virtual screen %dx%d: bare BitBlt %.1f ms, capture_virtual_screen %.1f ms, ratio %.2f"
+                " (bare BitBlt in 8 bands %.1f ms, ratio to it %.2f)\n",
+                w, h, b, g, g / b, s, g / s);
     return 0;
 }

@@ -94,13 +94,7 @@ void swap_red_blue(std::span<std::uint8_t> pixels) {
 }
 
 void copy_bgrx_to_rgba_opaque(std::span<const std::uint8_t> bgrx, std::span<std::uint8_t> rgba) {
-    const std::size_t bytes = std::min(bgrx.size(), rgba.size());
-    const auto chunks = pixel_pass_chunks(bytes, parallelism_or_four());
-    const std::uint8_t* src = bgrx.data();
-    std::uint8_t* dst = rgba.data();
-    run_chunks(chunks, [src, dst](IndexRange c) {
-        map_pixels(src + 4 * c.begin, dst + 4 * c.begin, c.end - c.begin, SwapRbOpaque{});
-    });
+    map_pixels(bgrx.data(), rgba.data(), std::min(bgrx.size(), rgba.size()) / 4, SwapRbOpaque{});
 }
 
 void copy_row_swap_rb(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, std::size_t stride,

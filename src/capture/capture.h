@@ -73,7 +73,8 @@ void swap_red_blue(std::span<std::uint8_t> pixels);
 
 // The copy out of a GDI screen DIB: B, G, R, X pixels from `bgrx` become R, G, B, 255 in `rgba`. GDI
 // leaves the fourth byte undefined (0 under Wine), and the rest of the program takes captured pixels as
-// opaque. Covers min(sizes) / 4 pixels; split over threads like swap_red_blue.
+// opaque. Covers min(sizes) / 4 pixels, on the calling thread: the grab converts each band of rows on
+// its helper while the next band is blitted.
 void copy_bgrx_to_rgba_opaque(std::span<const std::uint8_t> bgrx, std::span<std::uint8_t> rgba);
 
 // Copies pixels [x, x + width) of row `row` from `src` to `dst`, exchanging bytes 0 and 2 of each.

@@ -23,8 +23,8 @@ Result<CapturedImage> capture_virtual_screen();
 Result<CapturedImage> grab_screen_rect_gdi(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                                            bool capture_layered);
 
-// BitBlt to (0, 0, width, height) of `dst` from (src_x, src_y) of `src`.
-bool bit_blt(HDC dst, int width, int height, HDC src, int src_x, int src_y, DWORD rop);
+// BitBlt to (0, dst_y, width, height) of `dst` from (src_x, src_y) of `src`.
+bool bit_blt(HDC dst, int dst_y, int width, int height, HDC src, int src_x, int src_y, DWORD rop);
 
 // SM_XVIRTUALSCREEN, SM_YVIRTUALSCREEN, SM_CXVIRTUALSCREEN, SM_CYVIRTUALSCREEN now.
 VirtualScreen virtual_screen_metrics();
