@@ -19,6 +19,7 @@
 #include "overlay/selection_state.h"
 #include "render/draw.h"
 #include "render/paint.h"
+#include "render/watermark/watermark.h"
 
 namespace velmora {
 
@@ -99,15 +100,21 @@ void for_each_frame_object(const OverlayState& state, Fn&& fn) {
     if (state.drawing) fn(*state.drawing, std::optional<std::size_t>{});
 }
 
-// One pass of the growth rules; true when the rectangle grew.
-bool grow_once(const OverlayState& state, IRect& d) {
-    const IRect before = d;
-    const float s = state.ui_scale;
+bool drawing_is_glow(const OverlayState& state) {
+    return state.drawing && state.drawing->kind() == AnnotationKind::Glow;
+}
 
-    // Objects to a fixed point: one that touches the rectangle is repainted whole.
+// The selection shows only its spotlight boxes clean.
+bool spotlit(const OverlayState& state) {
+    return state.selection && (has_glow(state.document.objects) || drawing_is_glow(state));
+}
+
+// Objects to a fixed point: one that touches the rectangle is repainted whole.
+template <typename ForEach>
+void grow_over_objects(ForEach&& for_each, IRect& d) {
     for (bool changed = true; changed;) {
         changed = false;
-        for_each_frame_object(state, [&](const Annotation& a, std::optional<std::size_t>) {
+        for_each([&](const Annotation& a, std::optional<std::size_t>) {
             if (!bounds_overlap(object_bounds(a), d)) return;
             const IRect grown = united(d, object_pixel_rect(a));
             if (grown != d) {
@@ -116,6 +123,14 @@ bool grow_once(const OverlayState& state, IRect& d) {
             }
         });
     }
+}
+
+// One pass of the growth rules; true when the rectangle grew.
+bool grow_once(const OverlayState& state, IRect& d) {
+    const IRect before = d;
+    const float s = state.ui_scale;
+
+    grow_over_objects([&](auto&& fn) { for_each_frame_object(state, fn); }, d);
 
     // The selected object's handles reach past its bounds.
     if (const Annotation* sel = selected_annotation(state); sel && bounds_overlap(object_bounds(*sel), d)) {
@@ -206,16 +221,72 @@ void paint_capture(Layer& c) {
 
 // ---- 3. Annotations ---------------------------------------------------------------------------------
 
-void paint_annotations(Layer& c) {
+// The document object the text editor shows instead while it is being typed.
+std::optional<std::size_t> hidden_object(const OverlayState& st) {
+    if (st.text_editor && st.text_editor->target.existing) return st.text_editor->target.index;
+    return std::nullopt;
+}
+
+void paint_document_annotations(Layer& c) {
     const OverlayState& st = c.state;
-    std::optional<std::size_t> editing;
-    if (st.text_editor && st.text_editor->target.existing) editing = st.text_editor->target.index;
+    const std::optional<std::size_t> editing = hidden_object(st);
     const RectF clip = to_rectf(c.d);
-    for_each_frame_object(st, [&](const Annotation& a, std::optional<std::size_t> index) {
-        if (index && index == editing) return;  // the editor shows it while it is being typed
-        if (!bounds_overlap(object_bounds(a), c.d)) return;
+    for (std::size_t i = 0; i < st.document.objects.size(); ++i) {
+        const Annotation& a = st.document.objects[i];
+        if (i == editing || !bounds_overlap(object_bounds(a), c.d)) continue;
         draw_annotation(c.frame, a, clip, c.text);
-    });
+    }
+}
+
+// Kinds drawn by painters alone (no direct pixel work, no text), which row-band views can split.
+bool painter_only(AnnotationKind k) {
+    return k == AnnotationKind::Rect || k == AnnotationKind::Arrow || k == AnnotationKind::Line ||
+           k == AnnotationKind::Ellipse || k == AnnotationKind::Freehand;
+}
+
+// The object being drawn, on top of the document's.
+void paint_drawing(Layer& c) {
+    const OverlayState& st = c.state;
+    if (!st.drawing || !bounds_overlap(object_bounds(*st.drawing), c.d)) return;
+    draw_annotation(c.frame, *st.drawing, to_rectf(c.d), c.text);
+}
+
+// The scene's rectangle copied into the frame with the object being drawn on top, in row bands over the
+// pool when the drawing is large and drawn by painters alone: each band copies its rows and draws the
+// object through a view limited to them, which gives exactly the pixels of the whole drawing there. A
+// long stroke (a freehand line with a gradient is a thousand pieces) so takes a fraction of the time.
+void paint_scene_and_drawing(Layer& c) {
+    const OverlayState& st = c.state;
+    FramePool* pool = c.options.pool;
+    const Annotation* a =
+        st.drawing && bounds_overlap(object_bounds(*st.drawing), c.d) ? &*st.drawing : nullptr;
+    const unsigned threads =
+        pool && a && painter_only(a->kind()) ? frame_pass_threads(c.d.width, c.d.height, pool->threads()) : 1;
+    if (threads > 1) {
+        // Twice as many bands as threads: a stroke is seldom spread evenly over its rows.
+        const std::vector<IndexRange> bands = split_even(std::size_t(c.d.height), 2 * threads);
+        std::vector<Canvas> views;
+        for (const IndexRange& b : bands) {
+            auto view = c.frame.row_band_view(c.d.y + int(b.begin), c.d.y + int(b.end));
+            if (!view) break;
+            views.push_back(std::move(*view));
+        }
+        if (views.size() == bands.size()) {
+            std::vector<IndexRange> jobs;
+            for (std::size_t i = 0; i < views.size(); ++i) jobs.push_back({i, i + 1});
+            const RectF clip = to_rectf(c.d);
+            const IRect drawn = object_pixel_rect(*a);
+            pool->run(jobs, [&](IndexRange job) {
+                const IndexRange b = bands[job.begin];
+                const IRect rows{c.d.x, c.d.y + int(b.begin), c.d.width, int(b.end - b.begin)};
+                copy_canvas_rect(c.frame, st.scene_canvas, rows, nullptr);
+                if (rects_overlap(rows, drawn)) draw_annotation(views[job.begin], *a, clip, c.text);
+            });
+            return;
+        }
+    }
+    copy_canvas_rect(c.frame, st.scene_canvas, c.d, pool);
+    paint_drawing(c);
 }
 
 // ---- 4. Handles of the selected object --------------------------------------------------------------
@@ -461,12 +532,166 @@ void paint_hint_panel(Layer& c) {
     }
 }
 
-void compose_layers(Layer& c) {
-    // Background and capture: the dimmed image, then the clean areas.
-    paint_background(c);
+// ---- The scene cache --------------------------------------------------------------------------------
+//
+// The scene is the background, the clean areas and the document's annotations: everything under the
+// object being drawn, the handles and the chrome. It is kept whole in its own canvas together with what
+// it was composed from; before a frame, the rectangles where those inputs changed are recomposed (grown
+// over the objects they touch, like any dirty rectangle), and the frame then copies its rectangle of the
+// scene instead of redrawing it. Finished annotations are so drawn once, not on every frame they touch.
+// The inputs are compared by value, the objects one by one, so no edit of the document can be missed.
+
+// How far past its pixel rectangle an object's paint may reach.
+constexpr int kObjectPaintMargin = 4;
+
+// Rectangles covering every pixel inside one of the two rectangles and not the other.
+void add_difference(std::vector<IRect>& out, std::optional<IRect> a, std::optional<IRect> b) {
+    if (a == b) return;
+    if (!a || !b) {
+        if (a) out.push_back(*a);
+        if (b) out.push_back(*b);
+        return;
+    }
+    const IRect u = united(*a, *b);
+    const auto strip = [&](int x0, int y0, int x1, int y1) {
+        if (x1 > x0 && y1 > y0) out.push_back(IRect{x0, y0, x1 - x0, y1 - y0});
+    };
+    strip(std::min(a->x, b->x), u.y, std::max(a->x, b->x), u.y + u.height);  // left edges
+    const int ar = a->x + a->width, br = b->x + b->width;
+    strip(std::min(ar, br), u.y, std::max(ar, br), u.y + u.height);         // right edges
+    strip(u.x, std::min(a->y, b->y), u.x + u.width, std::max(a->y, b->y));  // top edges
+    const int ab = a->y + a->height, bb = b->y + b->height;
+    strip(u.x, std::min(ab, bb), u.x + u.width, std::max(ab, bb));  // bottom edges
+}
+
+std::optional<GlowData> drawn_glow(const OverlayState& st) {
+    if (!st.drawing) return std::nullopt;
+    if (const auto* g = st.drawing->as<GlowData>()) return *g;
+    return std::nullopt;
+}
+
+bool scene_spotlit(bool selection, const std::vector<Annotation>& objects,
+                   const std::optional<GlowData>& glow) {
+    return selection && (glow || has_glow(objects));
+}
+
+// The rectangles of the scene whose inputs changed since it was composed.
+std::vector<IRect> stale_scene_rects(const OverlayState& st) {
+    std::vector<IRect> stale;
+    // Clean areas: the selection, or without one the snapped window and control.
+    add_difference(stale, st.scene_selection, st.selection);
+    const std::optional<IRect> window = st.selection ? std::nullopt : st.window_rect;
+    const std::optional<IRect> snap = st.selection ? std::nullopt : st.snap_rect;
+    if (window != st.scene_window_rect || snap != st.scene_snap_rect) {
+        for (const auto& r : {st.scene_window_rect, st.scene_snap_rect, window, snap})
+            if (r) stale.push_back(*r);
+    }
+    const std::optional<GlowData> glow = drawn_glow(st);
+    if (scene_spotlit(bool(st.scene_selection), st.scene_objects, st.scene_drawn_glow) !=
+        scene_spotlit(bool(st.selection), st.document.objects, glow)) {
+        if (st.scene_selection) stale.push_back(*st.scene_selection);
+        if (st.selection) stale.push_back(*st.selection);
+    }
+    if (glow != st.scene_drawn_glow) {
+        for (const auto& g : {st.scene_drawn_glow, glow}) {
+            if (!g) continue;
+            Annotation a;
+            a.data = *g;
+            stale.push_back(object_pixel_rect(a));
+        }
+    }
+    // Objects, by position in the list: an object that changed, came or went is stale where it was
+    // and where it is. A single watermark paints up to 2 px past its bounds; the margin takes that in.
+    const auto& before = st.scene_objects;
+    const auto& now = st.document.objects;
+    const auto area = [](const Annotation& a) { return grow_rect(object_pixel_rect(a), kObjectPaintMargin); };
+    for (std::size_t i = 0; i < std::max(before.size(), now.size()); ++i) {
+        const bool had = i < before.size(), has = i < now.size();
+        if (had && has && before[i] == now[i]) continue;
+        if (had) stale.push_back(area(before[i]));
+        if (has) stale.push_back(area(now[i]));
+    }
+    // Watermarks look different in the fast preview of a drag.
+    if (watermark_fast_preview() != st.scene_fast_preview) {
+        for (const Annotation& a : now)
+            if (a.kind() == AnnotationKind::Watermark) stale.push_back(area(a));
+    }
+    const std::optional<std::size_t> hidden = hidden_object(st);
+    if (hidden != st.scene_hidden_object) {
+        if (const auto h = st.scene_hidden_object; h && *h < before.size()) stale.push_back(area(before[*h]));
+        if (hidden && *hidden < now.size()) stale.push_back(area(now[*hidden]));
+    }
+    return stale;
+}
+
+void compose_scene_rect(Layer& c) {
+    copy_canvas_rect(c.frame, c.state.dimmed_canvas, c.d, c.options.pool);
     paint_capture(c);
-    // Annotations with the selected object's handles.
-    paint_annotations(c);
+    paint_document_annotations(c);
+}
+
+// Brings the scene up to date with the state; false when it cannot be kept (no memory for it).
+bool update_scene(OverlayState& st, const FrameOptions& options) {
+    const IRect image{0, 0, int(st.image_width), int(st.image_height)};
+    // A recapture rebuilt the canvases; everything composed before is void.
+    if (st.frame_is_dimmed) st.scene_valid = false;
+    if (st.scene_canvas.width() != image.width || st.scene_canvas.height() != image.height) {
+        st.scene_valid = false;
+        st.scene_canvas = Canvas();
+        auto canvas = Canvas::create(image.width, image.height);
+        if (!canvas) return false;
+        st.scene_canvas = std::move(*canvas);
+    }
+    std::vector<IRect> stale;
+    if (st.scene_valid) {
+        stale = stale_scene_rects(st);
+    } else {
+        stale.push_back(image);
+    }
+    for (IRect r : stale) {
+        grow_over_objects(
+            [&](auto&& fn) {
+                for (std::size_t i = 0; i < st.document.objects.size(); ++i)
+                    fn(st.document.objects[i], std::optional(i));
+            },
+            r);
+        const auto clipped = intersect_rect(r, image);
+        if (!clipped) continue;
+        Layer layer{st, *clipped, options, st.scene_canvas, st.ui_scale, *st.text};
+        compose_scene_rect(layer);
+    }
+    if (!stale.empty() || !st.scene_valid) {
+        st.scene_objects = st.document.objects;
+        st.scene_selection = st.selection;
+        st.scene_window_rect = st.selection ? std::nullopt : st.window_rect;
+        st.scene_snap_rect = st.selection ? std::nullopt : st.snap_rect;
+        st.scene_hidden_object = hidden_object(st);
+        st.scene_drawn_glow = drawn_glow(st);
+        st.scene_fast_preview = watermark_fast_preview();
+        st.scene_valid = true;
+    }
+    return true;
+}
+
+// The scene pays for itself once there are annotations to keep; before that a frame is two row copies.
+bool scene_wanted(const OverlayState& st) {
+    return st.scene_valid || !st.document.objects.empty() || st.drawing;
+}
+
+void compose_layers(Layer& c) {
+    // Background, capture and the document's annotations: from the scene when it is kept.
+    // The object being drawn goes on top of them.
+    if (scene_wanted(c.state) && update_scene(c.state, c.options)) {
+        paint_scene_and_drawing(c);
+        c.state.frame_is_dimmed = false;
+    } else {
+        c.state.scene_valid = c.state.scene_valid && !c.state.frame_is_dimmed;
+        paint_background(c);
+        paint_capture(c);
+        paint_document_annotations(c);
+        paint_drawing(c);
+    }
+    // The selected object's handles.
     paint_object_handles(c);
     // Chrome.
     paint_text_editor(c);
@@ -511,6 +736,7 @@ std::optional<IRect> render_and_present(OverlayState& state, IRect rect, const F
         PresentOnExit present(presenter, state.frame_canvas, *d);
         Layer layer{state, *d, options, state.frame_canvas, state.ui_scale, *state.text};
         compose_layers(layer);
+        state.frame_spotlit = spotlit(state);
     }
     if (timing) {
         const auto ns =
@@ -555,6 +781,8 @@ std::optional<IRect> frame_dirty_rect(const OverlayState& state, IRect rect) {
     const auto image = image_rect(state);
     if (!image || rect_empty(rect)) return std::nullopt;
     IRect d = rect;
+    // The first spotlight dims the rest of the selection at once, and the last one's going brightens it.
+    if (state.selection && spotlit(state) != state.frame_spotlit) d = united(d, *state.selection);
     // The rules feed each other (a decoration can touch another object), so they run until nothing grows.
     while (grow_once(state, d)) {
     }

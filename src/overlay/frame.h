@@ -2,13 +2,22 @@
 // presenter. Every visible change of the overlay goes through `repaint_rect`; WM_PAINT only presents.
 //
 // Contract: frame.cpp grows the dirty rectangle (objects touching it are repainted whole, transitively,
-// and so are the decorations it touches) and draws the layers in a fixed order into the state's
-// `frame_canvas`: background (the dimmed capture), capture (clean pixels of the selection, spotlight
-// boxes or snapped window), annotations and the selected object's handles, chrome (text editor,
-// selection frame, toolbar and pop-ups, size label, tooltip, notices), magnifier, hint panel. Nothing
-// drawn reaches outside the grown rectangle, so the frame canvas is always the whole current frame and
-// may be presented anywhere at any time. The presenter (frame_present_win on Windows, a recorder in
-// tests) copies that rectangle out; a scope guard makes sure it runs once composition has begun.
+// and so are the decorations it touches; the whole selection joins it in the frame where the selection
+// becomes spotlit or stops being so, whoever asked for the frame) and draws the layers in a fixed order
+// into the state's `frame_canvas`: background (the dimmed capture), capture (clean pixels of the
+// selection, spotlight boxes or snapped window), annotations and the selected object's handles, chrome
+// (text editor, selection frame, toolbar and pop-ups, size label, tooltip, notices), magnifier, hint
+// panel. Nothing drawn reaches outside the grown rectangle, so the frame canvas is always the whole
+// current frame and may be presented anywhere at any time.
+//
+// Speed: once there are annotations, the background, the clean areas and the document's annotations
+// (the scene) are kept in the state's scene canvas and recomposed only where their inputs changed
+// (compared by value, object by object), so a frame copies them instead of drawing them again. The
+// object being drawn, when large and drawn by painters alone, is split into row bands over the pool.
+// Both give exactly the pixels of composing everything afresh.
+//
+// The presenter (frame_present_win on Windows, a recorder in tests) copies the composed rectangle out; a
+// scope guard makes sure it runs once composition has begun.
 #pragma once
 
 #include <cstdint>

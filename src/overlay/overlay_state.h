@@ -312,6 +312,22 @@ struct OverlayState {
     Canvas frame_canvas;   // the frame being composed and presented
     bool frame_is_dimmed = true;
 
+    // Frame cache, kept by frame.cpp alone (nothing else reads or writes these fields). The scene (the
+    // dimmed background, the clean areas and the document's annotations) as last composed, with the
+    // inputs it was composed from: a frame copies its unchanged pixels instead of redrawing them, and
+    // recomposes only where those inputs changed. And whether the last frame showed the selection
+    // spotlit, so the frame in which that changes covers the whole selection.
+    Canvas scene_canvas;
+    bool scene_valid = false;
+    std::vector<Annotation> scene_objects;
+    std::optional<IRect> scene_selection;
+    std::optional<IRect> scene_window_rect;
+    std::optional<IRect> scene_snap_rect;
+    std::optional<std::size_t> scene_hidden_object;
+    std::optional<GlowData> scene_drawn_glow;
+    bool scene_fast_preview = false;  // the watermark fast preview the scene's watermarks were drawn in
+    bool frame_spotlit = false;
+
     // Selection
     std::optional<IRect> selection;  // width and height never negative
     SelectionDrag selection_drag;

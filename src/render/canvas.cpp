@@ -130,7 +130,9 @@ Canvas::Canvas(Canvas&& other) noexcept
       data_(std::exchange(other.data_, nullptr)),
       width_(std::exchange(other.width_, 0)),
       height_(std::exchange(other.height_, 0)),
-      stride_(std::exchange(other.stride_, 0)) {}
+      stride_(std::exchange(other.stride_, 0)),
+      clip_top_(std::exchange(other.clip_top_, 0)),
+      clip_bottom_(std::exchange(other.clip_bottom_, -1)) {}
 
 Canvas& Canvas::operator=(Canvas&& other) noexcept {
     if (this != &other) {
@@ -140,6 +142,8 @@ Canvas& Canvas::operator=(Canvas&& other) noexcept {
         width_ = std::exchange(other.width_, 0);
         height_ = std::exchange(other.height_, 0);
         stride_ = std::exchange(other.stride_, 0);
+        clip_top_ = std::exchange(other.clip_top_, 0);
+        clip_bottom_ = std::exchange(other.clip_bottom_, -1);
     }
     return *this;
 }
@@ -151,6 +155,8 @@ void Canvas::release() {
     surface_ = nullptr;
     data_ = nullptr;
     width_ = height_ = stride_ = 0;
+    clip_top_ = 0;
+    clip_bottom_ = -1;
 }
 
 Result<Canvas> Canvas::create(int width, int height) {
@@ -188,6 +194,23 @@ Result<Canvas> Canvas::clone() const {
     if (!c) return c;
     for (int y = 0; y < height_; ++y) std::memcpy(c->row(y), row(y), std::size_t(width_) * 4);
     return c;
+}
+
+Result<Canvas> Canvas::row_band_view(int top, int bottom) {
+    top = std::clamp(top, 0, height_);
+    bottom = std::clamp(bottom, top, height_);
+    if (empty() || bottom <= top) return Canvas();
+    cairo_surface_t* s =
+        cairo_image_surface_create_for_data(data_, CAIRO_FORMAT_ARGB32, width_, height_, stride_);
+    if (const cairo_status_t st = cairo_surface_status(s); st != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return fail(fmt::format("cannot make a view of a {} x {} canvas: {}", width_, height_,
+                                cairo_status_to_string(st)));
+    }
+    Canvas view(s);
+    view.clip_top_ = top;
+    view.clip_bottom_ = bottom;
+    return view;
 }
 
 void Canvas::fill(Rgba c) {

@@ -76,6 +76,15 @@ class Canvas {
 
     // A pixel-for-pixel copy.
     Result<Canvas> clone() const;
+    // A second canvas on the same pixels whose painters draw only into rows [top, bottom) (clamped to
+    // the canvas): views of disjoint row bands can be painted on different threads at once, and each
+    // gives exactly the pixels an unclipped painter gives in its rows. Only painters are clipped; row
+    // access and the pixel effects that use it are not. The view must not outlive this canvas. Empty
+    // when the canvas is empty or the band holds no row.
+    Result<Canvas> row_band_view(int top, int bottom);
+    // The rows painters of this canvas are limited to (all rows for an ordinary canvas).
+    int clip_top() const { return clip_top_; }
+    int clip_bottom() const { return clip_bottom_ < 0 ? height_ : clip_bottom_; }
 
     bool empty() const { return surface_ == nullptr; }
     int width() const { return width_; }
@@ -116,6 +125,8 @@ class Canvas {
     int width_ = 0;
     int height_ = 0;
     int stride_ = 0;
+    int clip_top_ = 0;
+    int clip_bottom_ = -1;  // -1: the canvas's height
 };
 
 // The row conversions behind from_rgba, from_bgrx and to_rgba. The fast forms are what the canvas uses;

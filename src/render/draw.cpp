@@ -375,6 +375,12 @@ Painter::Painter(Canvas& canvas) : canvas_(&canvas) {
     if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
         cairo_destroy(cr_);
         cr_ = nullptr;
+        return;
+    }
+    // A row-band view: pixel-aligned, so the rows inside get exactly what an unclipped painter draws.
+    if (canvas.clip_top() > 0 || canvas.clip_bottom() < canvas.height()) {
+        cairo_rectangle(cr_, 0, canvas.clip_top(), canvas.width(), canvas.clip_bottom() - canvas.clip_top());
+        cairo_clip(cr_);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <list>
+#include <memory>
 #include <mutex>
 
 #include "common/num.h"
@@ -151,20 +152,55 @@ std::vector<GradientPiece> gradient_stroke_pieces(const Path& path) {
     return out;
 }
 
+namespace {
+
+std::vector<GradientPiece> stroke_pieces(const Path& path, const std::vector<float>& dashes) {
+    if (!dashes.empty()) {
+        if (auto dashed = dash_path(path, dashes, 0)) return gradient_stroke_pieces(*dashed);
+    }
+    return gradient_stroke_pieces(path);
+}
+
+// The pieces of the last stroke drawn on a row-band view: the bands of one stroke, drawn on several
+// threads at once, cut the path once between them instead of once each.
+struct BandPieces {
+    std::mutex mutex;
+    std::vector<Path::Verb> verbs;
+    std::vector<PointF> points;
+    std::vector<float> dashes;
+    std::shared_ptr<const std::vector<GradientPiece>> pieces;
+};
+BandPieces g_band_pieces;
+
+std::shared_ptr<const std::vector<GradientPiece>> band_pieces(const Path& path,
+                                                              const std::vector<float>& dashes) {
+    std::lock_guard lock(g_band_pieces.mutex);
+    BandPieces& c = g_band_pieces;
+    if (!c.pieces || !std::ranges::equal(c.verbs, path.verbs()) ||
+        !std::ranges::equal(c.points, path.points()) || c.dashes != dashes) {
+        c.verbs.assign(path.verbs().begin(), path.verbs().end());
+        c.points.assign(path.points().begin(), path.points().end());
+        c.dashes = dashes;
+        c.pieces = std::make_shared<const std::vector<GradientPiece>>(stroke_pieces(path, dashes));
+    }
+    return c.pieces;
+}
+
+}  // namespace
+
 void gradient_stroke_path(Canvas& canvas, const Path& path, const std::optional<GradientColors>& gradient,
                           float width, LineStyle line_style, const Affine& transform) {
     if (!gradient) return;
     const std::vector<float> dashes = dash_intervals(line_style, width);
-    std::vector<GradientPiece> pieces;
-    if (!dashes.empty()) {
-        if (auto dashed = dash_path(path, dashes, 0)) {
-            pieces = gradient_stroke_pieces(*dashed);
-        } else {
-            pieces = gradient_stroke_pieces(path);
-        }
+    const bool banded = canvas.clip_top() > 0 || canvas.clip_bottom() < canvas.height();
+    std::shared_ptr<const std::vector<GradientPiece>> shared;
+    std::vector<GradientPiece> own;
+    if (banded) {
+        shared = band_pieces(path, dashes);
     } else {
-        pieces = gradient_stroke_pieces(path);
+        own = stroke_pieces(path, dashes);
     }
+    const std::vector<GradientPiece>& pieces = shared ? *shared : own;
     if (pieces.empty()) return;
 
     const auto table = gradient_lut(*gradient, kStrokeLutSteps);
@@ -175,7 +211,17 @@ void gradient_stroke_path(Canvas& canvas, const Path& path, const std::optional<
     s.cap = dashes.empty() ? LineCap::Round : LineCap::Butt;
     Painter painter(canvas);
     painter.set_transform(transform);
+    // On a row-band view a piece whose stroke cannot reach the band's rows draws nothing there; skipping
+    // it saves its paint and path set-up (a long stroke is split over bands on several threads). Only
+    // for transforms that keep the y axis, so the test stays exact; a 2 px margin covers anti-aliasing.
+    const bool keeps_y = transform.ky == 0 && transform.kx == 0 && transform.sy == 1;
+    const double reach = std::fabs(double(width)) / 2 + 2;
     for (const GradientPiece& piece : pieces) {
+        if (banded && keeps_y) {
+            const double y0 = std::min(piece.from.y, piece.to.y) + transform.ty - reach;
+            const double y1 = std::max(piece.from.y, piece.to.y) + transform.ty + reach;
+            if (y1 < canvas.clip_top() || y0 > canvas.clip_bottom()) continue;
+        }
         Path seg;
         seg.move_to(piece.from);
         seg.line_to(piece.to);
