@@ -54,8 +54,9 @@ const CapturedImage& shared_capture() {
     return img;
 }
 
-// The presentation's pixel work: the composed rows into a DIB of the surface's size, on the pool.
-// Off (benchmark argument 0), only the composition is measured.
+// Argument 1 adds a copy of the composed rows into a DIB of the surface's size, on the pool: what a
+// window pays whose frame canvas is not made over its DIB section. The overlay window composes into its
+// section directly, so argument 0 (the composition alone) is its figure.
 bool g_present = true;
 struct DibPresenter final : FramePresenter {
     FramePool* pool = nullptr;
@@ -66,7 +67,7 @@ struct DibPresenter final : FramePresenter {
 };
 void presenting(benchmark::State& st) {
     g_present = st.range(0) != 0;
-    st.SetLabel(g_present ? "composed and copied to the DIB" : "composed only");
+    st.SetLabel(g_present ? "composed, then copied to a DIB" : "composed (the window's case)");
 }
 
 // Renders every requested rectangle at once, as the window does; everything else is a no-op.

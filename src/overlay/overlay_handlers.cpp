@@ -272,7 +272,8 @@ void on_recapture(OverlayState& state, OverlayEffects& fx) {
         if (auto clean = state.frame_canvas.clone()) state.clean_canvas = std::move(*clean);
         if (auto dimmed = state.frame_canvas.clone()) {
             dim_canvas_pixels(*dimmed);
-            if (auto frame = dimmed->clone()) state.frame_canvas = std::move(*frame);
+            // Copied into the frame canvas in place: it may be the window's own pixels.
+            state.frame_canvas.copy_pixels_from(*dimmed);
             state.dimmed_canvas = std::move(*dimmed);
         }
     }

@@ -30,6 +30,8 @@ namespace velmora {
 OverlayWindow::OverlayWindow(OverlayState s)
     : state(std::move(s)), pool(std::min(parallelism_or_four(), max_pass_threads)) {}
 
+OverlayWindow::~OverlayWindow() { state.frame_canvas = Canvas(); }
+
 void OverlayWindow::repaint(IRect rect) {
     WindowPresenter presenter(hwnd, surface, &pool);
     repaint_rect(state, rect, presenter, frame_options());

@@ -60,6 +60,8 @@ class WindowEffects final : public OverlayEffects {
 // attached. Destroyed only after the window is gone or detached.
 struct OverlayWindow {
     explicit OverlayWindow(OverlayState s);
+    // The frame canvas may live in the surface's pixels: it goes first.
+    ~OverlayWindow();
     OverlayWindow(const OverlayWindow&) = delete;
     OverlayWindow& operator=(const OverlayWindow&) = delete;
 

@@ -144,6 +144,13 @@ OverlayOutcome run_overlay_session(const CapturedImage& image, const OverlayRequ
         return cancelled;
     }
     w->surface = std::move(*surface);
+    // The frame is composed straight into the section the window blits from, so presenting a rectangle
+    // needs no copy; should that canvas not be made, frames are copied into the section as they are shown.
+    if (auto shared = Canvas::over_memory(w->surface.bits(), int(state.image_width), int(state.image_height),
+                                          std::size_t(state.image_width) * 4);
+        shared && shared->copy_pixels_from(state.frame_canvas)) {
+        state.frame_canvas = std::move(*shared);
+    }
     // The canvases are made inside the record's set-up, so their copies and the dimming are one figure.
     timing_line("初始化：状态（原图 clone、暗化、暗图 clone）{}，DIB {}", elapsed(state_time),
                 elapsed(dib_time));

@@ -1,6 +1,8 @@
 // canvas.cpp: the Canvas surface wrapper and its edge conversions (premultiply in, demultiply out).
 #include "render/canvas.h"
 
+#include <cstdint>
+
 #include <cairo.h>
 #include <fmt/format.h>
 
@@ -194,6 +196,30 @@ Result<Canvas> Canvas::clone() const {
     if (!c) return c;
     for (int y = 0; y < height_; ++y) std::memcpy(c->row(y), row(y), std::size_t(width_) * 4);
     return c;
+}
+
+Result<Canvas> Canvas::over_memory(std::span<std::uint8_t> bytes, int width, int height, std::size_t stride) {
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+        return fail(fmt::format("canvas size {} x {} is not usable", width, height));
+    const int cairo_stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    if (cairo_stride < 0 || stride < std::size_t(cairo_stride) || stride % 4 != 0 || stride > INT32_MAX ||
+        bytes.size() / stride < std::size_t(height))
+        return fail(fmt::format("{} bytes with stride {} do not hold a {} x {} canvas", bytes.size(), stride, width,
+                                height));
+    cairo_surface_t* s = cairo_image_surface_create_for_data(bytes.data(), CAIRO_FORMAT_ARGB32, width, height,
+                                                             static_cast<int>(stride));
+    if (const cairo_status_t st = cairo_surface_status(s); st != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return fail(fmt::format("cannot make a {} x {} canvas on memory: {}", width, height, cairo_status_to_string(st)));
+    }
+    return Canvas(s);
+}
+
+bool Canvas::copy_pixels_from(const Canvas& other) {
+    if (empty() || other.width_ != width_ || other.height_ != height_) return false;
+    if (other.data_ == data_) return true;
+    for (int y = 0; y < height_; ++y) std::memcpy(row(y), other.row(y), std::size_t(width_) * 4);
+    return true;
 }
 
 Result<Canvas> Canvas::row_band_view(int top, int bottom) {

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "common/result.h"
 #include "common/rgba.h"
@@ -74,8 +75,15 @@ class Canvas {
     Canvas& operator=(const Canvas&) = delete;
     ~Canvas();
 
+    // A canvas on pixels it does not own, such as a DIB section's, so drawing lands where the window
+    // blits from: `bytes` holds `height` rows `stride` bytes apart in the canvas's layout and must outlive
+    // the canvas. Fails like create for a bad size, and for a stride or span too small for the rows.
+    static Result<Canvas> over_memory(std::span<std::uint8_t> bytes, int width, int height, std::size_t stride);
+
     // A pixel-for-pixel copy.
     Result<Canvas> clone() const;
+    // Copies the pixels of a canvas of the same size into this one; false (nothing copied) otherwise.
+    bool copy_pixels_from(const Canvas& other);
     // A second canvas on the same pixels whose painters draw only into rows [top, bottom) (clamped to
     // the canvas): views of disjoint row bands can be painted on different threads at once, and each
     // gives exactly the pixels an unclipped painter gives in its rows. Only painters are clipped; row

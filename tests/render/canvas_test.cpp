@@ -73,6 +73,29 @@ TEST(Canvas, StoresPixelsAsBgraBytesLikeADib) {
     EXPECT_EQ(kByteA, 3);
 }
 
+TEST(Canvas, OverMemoryDrawsIntoTheGivenPixels) {
+    std::vector<std::uint8_t> memory(6 * 4 * 3, 0);  // 5 pixels wide, with a stride of 6 pixels
+    auto c = Canvas::over_memory(memory, 5, 3, 24);
+    ASSERT_TRUE(c) << c.error();
+    c->set_pixel(4, 2, PremulPixel{10, 20, 30, 40});
+    EXPECT_EQ((std::vector<std::uint8_t>(memory.begin() + 2 * 24 + 16, memory.begin() + 2 * 24 + 20)),
+              (std::vector<std::uint8_t>{30, 20, 10, 40}));
+
+    auto source = Canvas::create(5, 3);
+    ASSERT_TRUE(source);
+    source->set_pixel(0, 0, PremulPixel{1, 2, 3, 4});
+    EXPECT_TRUE(c->copy_pixels_from(*source));
+    EXPECT_EQ(memory[0], 3);
+    EXPECT_EQ(memory[2 * 24 + 16], 0);  // copied whole
+    auto other = Canvas::create(4, 3);
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(c->copy_pixels_from(*other));
+
+    EXPECT_FALSE(Canvas::over_memory(memory, 5, 4, 24));  // fewer rows than asked for
+    EXPECT_FALSE(Canvas::over_memory(memory, 7, 2, 24));  // a stride below the row
+    EXPECT_FALSE(Canvas::over_memory(memory, 0, 3, 24));
+}
+
 TEST(Canvas, PremultiplyRoundsToNearest) {
     EXPECT_EQ(premultiply(Rgba{255, 128, 1, 128}), (PremulPixel{128, 64, 1, 128}));
     EXPECT_EQ(premultiply(Rgba{200, 100, 50, 0}), (PremulPixel{0, 0, 0, 0}));
