@@ -77,7 +77,23 @@ void dim_canvas_pixels(Canvas& canvas) {
         dim_rgb_span({canvas.data() + static_cast<std::ptrdiff_t>(y) * canvas.stride(), row_bytes}, 135);
 }
 
-Result<OverlayState> build_overlay_state(const CapturedImage& image, const OverlayRequest& request, float ui_scale) {
+namespace {
+
+// The frame canvas: over the given pixels when they hold the image (nothing then copies frames out of
+// it), else a canvas of its own; its first content is `first`.
+Result<Canvas> first_frame(const Canvas& first, std::span<std::uint8_t> frame_pixels) {
+    if (!frame_pixels.empty()) {
+        auto shared = Canvas::over_memory(frame_pixels, first.width(), first.height(),
+                                          static_cast<std::size_t>(first.width()) * 4);
+        if (shared && shared->copy_pixels_from(first)) return shared;
+    }
+    return first.clone();
+}
+
+}  // namespace
+
+Result<OverlayState> build_overlay_state(const CapturedImage& image, const OverlayRequest& request, float ui_scale,
+                                         std::span<std::uint8_t> frame_pixels) {
     if (image.width == 0 || image.height == 0) return fail("Invalid virtual screen size");
     const std::size_t need = static_cast<std::size_t>(image.width) * image.height * 4;
     if (image.pixels.size() < need || image.width > static_cast<std::uint32_t>(Canvas::kMaxSide) ||
@@ -129,7 +145,7 @@ Result<OverlayState> build_overlay_state(const CapturedImage& image, const Overl
         auto dimmed = clean->clone();
         if (!dimmed) return fail("Failed to create the source pixmap");
         dim_canvas_pixels(*dimmed);
-        auto frame = dimmed->clone();
+        auto frame = first_frame(*dimmed, frame_pixels);
         if (!frame) return fail("Failed to create the source pixmap");
         s.clean_canvas = std::move(*clean);
         s.dimmed_canvas = std::move(*dimmed);
@@ -147,7 +163,7 @@ Result<OverlayState> build_overlay_state(const CapturedImage& image, const Overl
         auto clean = Canvas::from_rgba(pixels.data(), w, h, image.width * 4u);
         if (!clean) return fail("Failed to create the source pixmap");
         auto dimmed = clean->clone();
-        auto frame = clean->clone();
+        auto frame = first_frame(*clean, frame_pixels);
         if (!dimmed || !frame) return fail("Failed to create the source pixmap");
         s.clean_canvas = std::move(*clean);
         s.dimmed_canvas = std::move(*dimmed);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -444,10 +445,12 @@ struct OverlayState {
 
 // Set-up of the record from the image and the request (the window layer does the window, the DIB and
 // the rest): settings, colour slot and palette, the three canvases (the pin pasted in pin-edit mode).
-// `ui_scale` is the factor of the request's option, measured by the window layer. Fails with the
-// internal texts "Invalid virtual screen size" or "Failed to create the source pixmap".
+// `ui_scale` is the factor of the request's option, measured by the window layer. `frame_pixels`, when
+// given, are the window's DIB section of the image's size (B, G, R, A rows, no padding): the frame canvas
+// is made over them so frames are drawn where the window blits from, and they must outlive the record.
+// Fails with the internal texts "Invalid virtual screen size" or "Failed to create the source pixmap".
 Result<OverlayState> build_overlay_state(const CapturedImage& image, const OverlayRequest& request,
-                                         float ui_scale);
+                                         float ui_scale, std::span<std::uint8_t> frame_pixels = {});
 
 // Every colour channel of the canvas x 135 / 256, alpha kept (split over threads for large canvases).
 void dim_canvas_pixels(Canvas& canvas);

@@ -115,9 +115,21 @@ OverlayOutcome run_overlay_session(const CapturedImage& image, const OverlayRequ
     }
     const HWND hwnd = *created;
 
+    // 7. The presentation surface, first: the record's frame canvas is made over its pixels, so frames
+    // are composed where the window blits from and presenting needs no copy.
+    const auto before_dib = Clock::now();
+    Result<DibSurface> surface = create_dib_dc(int(image.width), int(image.height));
+    const auto dib_time = Clock::now() - before_dib;
+    if (!surface) {
+        debug_line("覆盖层初始化失败：{}", surface.error());
+        destroy_window_quietly(hwnd);
+        return cancelled;
+    }
+
     // 3-6. The record with its canvases; the recapture hotkey needs the window and the settings.
     const auto before_state = Clock::now();
-    Result<OverlayState> built = build_overlay_state(image, request, ui_scale_factor(request.ui_scale));
+    Result<OverlayState> built =
+        build_overlay_state(image, request, ui_scale_factor(request.ui_scale), surface->bits());
     const auto state_time = Clock::now() - before_state;
     if (!built) {
         debug_line("覆盖层初始化失败：{}", built.error());
@@ -125,6 +137,7 @@ OverlayOutcome run_overlay_session(const CapturedImage& image, const OverlayRequ
         return cancelled;
     }
     auto w = std::make_unique<OverlayWindow>(std::move(*built));
+    w->surface = std::move(*surface);  // the section's pixels stay where they are
     w->hwnd = hwnd;
     OverlayState& state = w->state;
     state.overlay_window = reinterpret_cast<WindowHandle>(hwnd);
@@ -132,25 +145,6 @@ OverlayOutcome run_overlay_session(const CapturedImage& image, const OverlayRequ
     state.monitors = overlay_monitors(state.origin);
     state.key_char_map = system_key_char;
     register_recapture_hotkey(*w);
-
-    // 7. The presentation surface.
-    const auto before_dib = Clock::now();
-    Result<DibSurface> surface = create_dib_dc(int(state.image_width), int(state.image_height));
-    const auto dib_time = Clock::now() - before_dib;
-    if (!surface) {
-        debug_line("覆盖层初始化失败：{}", surface.error());
-        unregister_recapture_hotkey(hwnd);
-        destroy_window_quietly(hwnd);
-        return cancelled;
-    }
-    w->surface = std::move(*surface);
-    // The frame is composed straight into the section the window blits from, so presenting a rectangle
-    // needs no copy; should that canvas not be made, frames are copied into the section as they are shown.
-    if (auto shared = Canvas::over_memory(w->surface.bits(), int(state.image_width), int(state.image_height),
-                                          std::size_t(state.image_width) * 4);
-        shared && shared->copy_pixels_from(state.frame_canvas)) {
-        state.frame_canvas = std::move(*shared);
-    }
     // The canvases are made inside the record's set-up, so their copies and the dimming are one figure.
     timing_line("初始化：状态（原图 clone、暗化、暗图 clone）{}，DIB {}", elapsed(state_time),
                 elapsed(dib_time));
