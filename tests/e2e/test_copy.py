@@ -1,5 +1,6 @@
 """Copy ends a session with exactly the selected pixels (and what was drawn on them) on the clipboard as
-PNG; Esc with annotations asks first, and a second Esc discards without writing anything."""
+PNG; before anything is selected, C copies the colour under the pointer as text; Esc with annotations
+asks first, and a second Esc discards without writing anything."""
 
 import shutil
 import time
@@ -89,3 +90,22 @@ def test_esc_with_annotations_asks_then_discards(h):
     data = h.clipboard("image/png")
     if data and data.startswith(b"\x89PNG"):
         raise TestFailure("an image reached the clipboard")
+
+
+def test_c_copies_the_colour_under_the_pointer_as_text(h):
+    app = start(h)
+    before = h.screenshot("before")
+    clear_clipboard(h)
+    open_overlay(h, app)
+    x, y = LEFT + 37, TOP + 21
+    h.xdotool("mousemove", x - 5, y - 5, "sleep", 0.1, "mousemove", x, y)
+    time.sleep(0.3)
+    h.xdotool("key", "c")
+    ended(h, app, DONE)
+    r, g, b = screen_rgb(before, x, y, 1, 1)[0][0]
+    expected = f"#{r:02X}{g:02X}{b:02X}"
+    got = h.wait_until(lambda: (h.clipboard("UTF8_STRING") or b"").decode() == expected and expected, 30,
+                       f"{expected} on the clipboard")
+    if got != expected:
+        raise TestFailure(f"the clipboard holds {got!r}, not {expected!r}")
+
