@@ -16,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "support/quiet_overlay_effects.h"
 #include "common/env.h"
 #include "output/save_paths.h"
 #include "overlay/frame.h"
@@ -71,7 +72,7 @@ void presenting(benchmark::State& st) {
 }
 
 // Renders every requested rectangle at once, as the window does; everything else is a no-op.
-class BenchEffects final : public OverlayEffects {
+class BenchEffects final : public QuietOverlayEffects {
   public:
     BenchEffects(OverlayState& state, FramePool& pool) : state_(state), pool_(pool) {
         presenter_.pool = &pool;
@@ -80,25 +81,6 @@ class BenchEffects final : public OverlayEffects {
     void repaint(IRect rect) override {
         repaint_rect(state_, rect, presenter_, FrameOptions{&pool_, OverlayClock::now()});
     }
-    bool set_timer(std::uint32_t, std::uint32_t) override { return true; }
-    void kill_timer(std::uint32_t) override {}
-    void set_cursor(CursorKind) override {}
-    void post(OverlayPost) override {}
-    void set_window_alpha(std::uint8_t) override {}
-    void end_session(OverlayOutcome) override {}
-    void start_copy_job(CopyJob) override {}
-    void start_quick_save_job(QuickSaveJob) override {}
-    void start_save_as_job(SaveJob) override {}
-    std::optional<std::string> choose_save_path(const SaveDialogRequest&) override { return std::nullopt; }
-    PinPostResult post_pin_image(PinMessage, const StraightRgbaImage&, std::int32_t, std::int32_t,
-                                 WindowHandle) override {
-        return PinPostResult::Posted;
-    }
-    void show_error(std::string_view) override {}
-    void show_error_after_close(std::string) override {}
-    void locate_saved_file(const std::string&) override {}
-    Result<void> copy_text(std::string_view) override { return ok(); }
-    const OutputEffects& output() override { return output_; }
 
     void repaint_all_now() { repaint_all(state_, presenter_, FrameOptions{&pool_, OverlayClock::now()}); }
 
@@ -106,7 +88,6 @@ class BenchEffects final : public OverlayEffects {
     OverlayState& state_;
     FramePool& pool_;
     DibPresenter presenter_;
-    OutputEffects output_{.now = now_for_file_name, .env = process_env};
 };
 
 struct Session {
