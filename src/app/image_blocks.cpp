@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "output/rgba_image.h"
+
 namespace velmora {
 
 void ImageBlockRegistry::add(std::uintptr_t block) {
@@ -20,10 +22,9 @@ bool ImageBlockRegistry::take(std::uintptr_t block) {
 }
 
 std::optional<std::size_t> image_block_size(std::uint32_t width, std::uint32_t height) {
-    constexpr std::size_t max = std::numeric_limits<std::size_t>::max();
-    const std::size_t w = width, h = height;
-    if (w != 0 && h > (max - kImageBlockHeader) / 4 / w) return std::nullopt;
-    return kImageBlockHeader + w * h * 4;
+    const std::optional<std::size_t> pixels = rgba_byte_count(width, height);
+    if (!pixels || *pixels > std::numeric_limits<std::size_t>::max() - kImageBlockHeader) return std::nullopt;
+    return kImageBlockHeader + *pixels;
 }
 
 namespace {

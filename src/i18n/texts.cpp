@@ -60,6 +60,10 @@ std::string settings_text_with(SettingsText id, PlaceholderArg arg) {
     return fill_placeholders(settings_text(id), std::span<const PlaceholderArg>(&arg, 1));
 }
 
+std::string overlay_text_with(OverlayText id, PlaceholderArg arg) {
+    return fill_placeholders(overlay_text(id), std::span<const PlaceholderArg>(&arg, 1));
+}
+
 UiLanguage resolve_ui_language(uint8_t setting, uint16_t system_langid) {
     switch (setting) {
         case language_setting::zh_hans:

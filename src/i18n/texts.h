@@ -60,6 +60,7 @@ std::string fill_placeholders(std::string_view text, std::span<const Placeholder
 std::string fill_placeholders(std::string_view text, std::initializer_list<PlaceholderArg> args);
 
 std::string settings_text_with(SettingsText id, PlaceholderArg arg);
+std::string overlay_text_with(OverlayText id, PlaceholderArg arg);
 
 // The numbers of the configuration's language setting (auto, zh-Hans, zh-Hant, en, ja), so the text
 // module does not depend on the configuration model.

@@ -16,9 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string with_e(OverlayText id, std::string_view e) {
-    return fill_placeholders(overlay_text(id), {{"e", e}});
-}
+std::string with_e(OverlayText id, std::string_view e) { return overlay_text_with(id, {"e", e}); }
 
 // Claims the first free name of base, base-1 ... base-9999 from `first` on (0 = base itself) by renaming
 // the finished file there only while the name is free.

@@ -45,11 +45,6 @@ void replace_all(std::string& s, std::string_view what, std::string_view with) {
     s.swap(out);
 }
 
-// The byte range of the file name: after the last "\" or "/".
-std::string_view file_name_part(std::string_view path) {
-    const std::size_t sep = path.find_last_of("\\/");
-    return sep == std::string_view::npos ? path : path.substr(sep + 1);
-}
 
 struct StemExt {
     std::string stem;
@@ -76,6 +71,11 @@ constexpr std::array<FileNameVariable, 9> kVariables{{
 }};
 
 }  // namespace
+
+std::string_view file_name_part(std::string_view path) {
+    const std::size_t sep = path.find_last_of("\\/");
+    return sep == std::string_view::npos ? path : path.substr(sep + 1);
+}
 
 std::string quick_save_dir(const QuickSaveConfig& config) {
     return setting_or(config.dir, kDefaultQuickSaveDir);

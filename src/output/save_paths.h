@@ -63,6 +63,9 @@ std::string expand_time_tokens(std::string_view text, const FileNameTime& time);
 std::string build_quick_save_path(std::string_view raw_path, const FileNameTime& time,
                                   std::string_view extension, const EnvLookup& env);
 
+// The file name of a path text: after its last "\" or "/" (the whole text without either).
+std::string_view file_name_part(std::string_view path);
+
 // "png", "jpg", "webp".
 std::string_view save_format_extension(SaveFormat format);
 

@@ -20,9 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string with_e(OverlayText id, std::string_view e) {
-    return fill_placeholders(overlay_text(id), {{"e", e}});
-}
+std::string with_e(OverlayText id, std::string_view e) { return overlay_text_with(id, {"e", e}); }
 
 // The selection baked with the annotations, demultiplied once into the image the outputs take. None
 // when the canvas cannot be made (an oversized side, no memory): the result then does nothing.
@@ -41,13 +39,8 @@ std::optional<StraightRgbaImage> bake_output(const OverlayState& state) {
     return std::move(*image);
 }
 
-// After the last "\" or "/".
-std::string_view last_component(std::string_view path) {
-    const std::size_t cut = path.find_last_of("\\/");
-    return cut == std::string_view::npos ? path : path.substr(cut + 1);
-}
-
-std::string_view without_last_component(std::string_view path) {
+// The folder part of a path text: before its last "\" or "/" (empty without either).
+std::string_view folder_part(std::string_view path) {
     const std::size_t cut = path.find_last_of("\\/");
     return cut == std::string_view::npos ? std::string_view{} : path.substr(0, cut);
 }
@@ -55,7 +48,7 @@ std::string_view without_last_component(std::string_view path) {
 // The extension of a chosen file name, without the dot; empty when it has none (a leading dot alone
 // does not start one).
 std::string_view extension_of(std::string_view path) {
-    const std::string_view name = last_component(path);
+    const std::string_view name = file_name_part(path);
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return {};
     return name.substr(dot + 1);
@@ -68,9 +61,9 @@ bool is_folder(const std::string& text) {
 }
 
 void show_toast(OverlayState& state, OverlayEffects& fx, const std::string& path) {
-    std::string_view name = last_component(path);
+    std::string_view name = file_name_part(path);
     if (name.empty()) name = path;
-    std::string text = fill_placeholders(overlay_text(OverlayText::SavedToast), {{"name", name}});
+    std::string text = overlay_text_with(OverlayText::SavedToast, {"name", name});
     const TextSize size = state.text->measure(text, state.text->ui_font(14 * state.ui_scale));
     state.toast = Toast{std::move(text), toast_rect(state, size.width, size.height)};
     fx.set_timer(kTimerToast, 2000);
@@ -148,7 +141,7 @@ void save_selection_as(OverlayState& state, OverlayEffects& fx) {
     std::string name;
     if (state.file_name_template) {
         const std::string expanded = expand_time_tokens(expand_env_vars(*state.file_name_template, out.env), now);
-        name = std::string(last_component(expanded));
+        name = std::string(file_name_part(expanded));
         if (name.empty()) name = default_file_name(NameStyle::Datetime, now);
     } else {
         name = default_file_name(state.name_style, now);
@@ -169,7 +162,7 @@ void save_selection_as(OverlayState& state, OverlayEffects& fx) {
 
     if (const std::string_view chosen_ext = extension_of(*chosen); !chosen_ext.empty())
         remember_last_save_ext(chosen_ext);
-    if (const std::string_view folder = without_last_component(*chosen); !folder.empty())
+    if (const std::string_view folder = folder_part(*chosen); !folder.empty())
         remember_last_save_dir(save_path_from_text(std::string(folder)));
     std::optional<StraightRgbaImage> image = bake_output(state);
     if (!image) return;

@@ -109,7 +109,7 @@ OverlayOutcome run_overlay_session(const CapturedImage& image, const OverlayRequ
     if (!created) {
         show_message_box(
             nullptr,
-            fill_placeholders(overlay_text(OverlayText::OverlayWindowCreateFailed), {{"e", created.error()}}),
+            overlay_text_with(OverlayText::OverlayWindowCreateFailed, {"e", created.error()}),
             MB_ICONERROR);
         return cancelled;
     }

@@ -193,8 +193,7 @@ Result<Canvas> Canvas::from_bgrx(const std::uint8_t* rows, int width, int height
 Result<Canvas> Canvas::clone() const {
     if (empty()) return Canvas();
     auto c = create(width_, height_);
-    if (!c) return c;
-    for (int y = 0; y < height_; ++y) std::memcpy(c->row(y), row(y), std::size_t(width_) * 4);
+    if (c) c->copy_pixels_from(*this);
     return c;
 }
 

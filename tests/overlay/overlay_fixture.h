@@ -83,22 +83,13 @@ class RecordingEffects final : public OverlayEffects {
 
     // Forgets what was recorded; the answers the fake gives stay.
     void clear() {
-        repaints.clear();
-        timers_set.clear();
-        timers_killed.clear();
-        cursors.clear();
-        posts.clear();
-        alphas.clear();
-        outcomes.clear();
-        copy_jobs.clear();
-        quick_save_jobs.clear();
-        save_as_jobs.clear();
-        save_dialogs.clear();
-        pin_posts.clear();
-        errors.clear();
-        errors_after_close.clear();
-        located.clear();
-        texts_copied.clear();
+        RecordingEffects fresh;
+        fresh.refuse_timers = refuse_timers;
+        fresh.save_dialog_answer = save_dialog_answer;
+        fresh.pin_post_result = pin_post_result;
+        fresh.copy_text_result = copy_text_result;
+        fresh.output_effects = output_effects;
+        *this = std::move(fresh);
     }
 };
 
