@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "app/app_messages.h"
-#include "app/debug_log.h"
+#include "common/debug_log.h"
 #include "app/hidden_window_win.h"
 #include "app/hotkeys.h"
 #include "app/hotkeys_win.h"
 #include "app/key_names.h"
-#include "app/shell_win.h"
+#include "common/shell_win.h"
 #include "app/tray_win.h"
 #include "app/window_slots.h"
 #include "common/utf.h"

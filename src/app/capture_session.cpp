@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/debug_log.h"
+#include "common/debug_log.h"
 #include "app/relay_slots.h"
 #include "i18n/texts.h"
 

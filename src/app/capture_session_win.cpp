@@ -7,7 +7,7 @@
 #include "app/app_win.h"
 #include "app/hotkeys_win.h"
 #include "app/session_flags.h"
-#include "app/shell_win.h"
+#include "common/shell_win.h"
 #include "app/system_probes_win.h"
 #include "capture/gdi_capture_win.h"
 #include "overlay/session_win.h"

@@ -9,7 +9,7 @@
 #include "app/app_messages.h"
 #include "app/app_win.h"
 #include "app/capture_session_win.h"
-#include "app/debug_log.h"
+#include "common/debug_log.h"
 #include "app/hotkeys.h"
 #include "app/hotkeys_win.h"
 #include "app/main_window_routing.h"

@@ -3,9 +3,9 @@
 
 #include "app/app_messages.h"
 #include "app/app_win.h"
-#include "app/debug_log.h"
+#include "common/debug_log.h"
 #include "app/hotkeys.h"
-#include "app/shell_win.h"
+#include "common/shell_win.h"
 #include "i18n/texts.h"
 
 namespace velmora {

@@ -2,7 +2,7 @@
 #include "app/image_block_win.h"
 
 #include "app/image_blocks.h"
-#include "app/shell_win.h"
+#include "common/shell_win.h"
 
 namespace velmora {
 

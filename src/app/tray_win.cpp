@@ -12,7 +12,7 @@
 #include "app/app_messages.h"
 #include "app/app_win.h"
 #include "app/capture_session_win.h"
-#include "app/debug_log.h"
+#include "common/debug_log.h"
 #include "app/main_window_routing.h"
 #include "app/main_window_services_win.h"
 #include "app/popmenu/popup_menu.h"

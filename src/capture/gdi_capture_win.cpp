@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/debug_log.h"
-#include "app/shell_win.h"
+#include "common/debug_log.h"
+#include "common/shell_win.h"
 #include "capture/capture_timing.h"
 #include "capture/hdr/display_list_win.h"
 #include "common/handles_win.h"

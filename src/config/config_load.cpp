@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/debug_log.h"
+#include "common/debug_log.h"
 #include "common/utf.h"
 #include "config/config_path.h"
 #include "config/config_words.h"

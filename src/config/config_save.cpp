@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/debug_log.h"
+#include "common/debug_log.h"
 #include "common/utf.h"
 #include "config/config_path.h"
 #include "config/file_io.h"

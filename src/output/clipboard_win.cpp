@@ -11,8 +11,8 @@
 #include <thread>
 #include <utility>
 
-#include "app/debug_log.h"
-#include "app/shell_win.h"
+#include "common/debug_log.h"
+#include "common/shell_win.h"
 #include "common/utf.h"
 #include "output/dib_block.h"
 #include "output/image_encode.h"

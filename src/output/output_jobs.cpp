@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "app/app_messages.h"
-#include "app/debug_log.h"
+#include "common/debug_log.h"
 #include "i18n/texts.h"
 #include "output/image_file.h"
 #include "common/staged_file.h"

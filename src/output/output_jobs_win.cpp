@@ -10,8 +10,8 @@
 #include <system_error>
 #include <thread>
 
-#include "app/debug_log.h"
-#include "app/shell_win.h"
+#include "common/debug_log.h"
+#include "common/shell_win.h"
 #include "output/clipboard_win.h"
 
 namespace velmora {

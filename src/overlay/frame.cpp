@@ -12,7 +12,7 @@
 #include <numbers>
 #include <vector>
 
-#include "app/debug_log.h"
+#include "common/debug_log.h"
 #include "common/num.h"
 #include "editor/annotation_render.h"
 #include "overlay/overlay_geometry.h"

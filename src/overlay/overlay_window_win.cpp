@@ -9,11 +9,11 @@
 #include <string>
 
 #include "app/app_messages.h"
-#include "app/debug_log.h"
+#include "common/debug_log.h"
 #include "app/image_block_win.h"
 #include "app/image_blocks.h"
 #include "app/shell_dialogs_win.h"
-#include "app/shell_win.h"
+#include "common/shell_win.h"
 #include "output/clipboard_win.h"
 #include "output/output_jobs_win.h"
 #include "common/utf.h"

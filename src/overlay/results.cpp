@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/debug_log.h"
+#include "common/debug_log.h"
 #include "common/staged_file.h"
 #include "editor/bake.h"
 #include "i18n/texts.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/app_messages.h"
-#include "app/debug_log.h"
+#include "common/debug_log.h"
 #include "app/hotkeys.h"
 #include "app/relay_slots.h"
-#include "app/shell_win.h"
+#include "common/shell_win.h"
 #include "app/system_probes_win.h"
 #include "i18n/texts.h"
 #include "overlay/frame.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "app/shell_win.h"
+#include "common/shell_win.h"
 
 namespace velmora {
 

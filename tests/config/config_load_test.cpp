@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "app/debug_log.h"
+#include "common/debug_log.h"
 #include "config_test_support.h"
 
 namespace velmora {

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "app/app_win.h"
-#include "app/debug_log.h"
-#include "app/shell_win.h"
+#include "common/debug_log.h"
+#include "common/shell_win.h"
 #include "app/system_probes_win.h"
 #include "i18n/texts.h"
 #include "render/present_win.h"

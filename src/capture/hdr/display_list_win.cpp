@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "app/shell_win.h"
+#include "common/shell_win.h"
 #include "common/utf.h"
 
 namespace velmora {

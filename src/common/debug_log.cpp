@@ -1,5 +1,5 @@
 // debug_log.cpp: cached flags and the locked line writer.
-#include "app/debug_log.h"
+#include "common/debug_log.h"
 
 #include <atomic>
 #include <cstdio>

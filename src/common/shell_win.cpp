@@ -1,5 +1,5 @@
 // shell_win.cpp: message boxes and FormatMessageW.
-#include "app/shell_win.h"
+#include "common/shell_win.h"
 
 #include <fmt/format.h>
 
