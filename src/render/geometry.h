@@ -38,6 +38,11 @@ struct IRect {
     bool operator==(const IRect&) const = default;
 };
 
+// The pixels of an integer rectangle as a float rectangle: (x, y) to (x + width, y + height).
+inline RectF to_rectf(IRect r) {
+    return {float(r.x), float(r.y), float(r.x) + float(r.width), float(r.y) + float(r.height)};
+}
+
 // x' = sx x + kx y + tx, y' = ky x + sy y + ty. Computed in double: a transform is applied to every point
 // of a path, and float error would show on canvases thousands of pixels wide.
 struct Affine {

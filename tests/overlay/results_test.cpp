@@ -9,12 +9,15 @@
 #include <tuple>
 
 #include "app/relay_slots.h"
+#include "app/theme.h"
+#include "config/config.h"
 #include "i18n/texts.h"
 #include "output/output_jobs.h"
 #include "overlay/color_text.h"
 #include "overlay/interaction/keys.h"
 #include "overlay/results.h"
 #include "overlay_fixture.h"
+#include "support/scratch.h"
 
 namespace velmora::testing {
 namespace {
@@ -23,12 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr IRect kSel{50, 60, 100, 80};
 
-fs::path scratch(const std::string& name) {
-    const fs::path dir = fs::path(VELMORA_TEST_OUT) / "overlay" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+fs::path scratch(const std::string& name) { return test::unique_scratch_dir(VELMORA_TEST_OUT, "overlay", name); }
 
 std::string with_e(OverlayText id, std::string_view e) {
     return fill_placeholders(overlay_text(id), {{"e", e}});
@@ -289,6 +287,30 @@ TEST_F(OverlaySaveAs, TheDialogIsOpenedWithNameFolderAndExtension) {
     f.key('S', ctrl());
     ASSERT_EQ(f.fx.save_dialogs.size(), 1u);
     EXPECT_TRUE(f.fx.save_dialogs[0].folder.has_value());
+}
+
+TEST(OverlaySaveAsName, ADefaultConfigurationProposesTheQuickSaveNameTemplate) {
+    // From the configuration as a capture session sees it: no quick-save name set means its default.
+    struct Case {
+        std::optional<std::string> name;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, "velmora_2026-12-19_07-05-09.png"},
+        {"", "velmora_2026-12-19_07-05-09.png"},
+        {"cap_$HH$$mm$", "cap_0705.png"},
+    };
+    for (const Case& c : cases) {
+        Config config;
+        config.quick_save.name = c.name;
+        OverlayFixture f(400, 300, overlay_request_from_config(config, kLightPalette));
+        f.fx.output_effects.now = [] { return FileNameTime{LocalTime{2026, 12, 19, 7, 5, 9}, 0}; };
+        f.fx.output_effects.env = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+        f.select(kSel);
+        save_selection_as(f.state, f.fx);
+        ASSERT_EQ(f.fx.save_dialogs.size(), 1u);
+        EXPECT_EQ(f.fx.save_dialogs[0].file_name, c.expected) << c.name.value_or("(none)");
+    }
 }
 
 TEST_F(OverlaySaveAs, CancelledLeavesEverythingAsItWas) {
