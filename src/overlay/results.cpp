@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/relay_slots.h"
 #include "common/debug_log.h"
 #include "common/staged_file.h"
 #include "editor/bake.h"
