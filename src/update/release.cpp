@@ -234,6 +234,19 @@ Result<Manifest> parse_manifest(std::string_view body) {
     return sax.result();
 }
 
+std::optional<HttpsAddress> split_https_url(std::string_view address) {
+    constexpr std::string_view kScheme = "https://";
+    if (!address.starts_with(kScheme)) return std::nullopt;
+    std::string_view rest = address.substr(kScheme.size());
+    const std::size_t slash = rest.find('/');
+    std::string_view host = rest.substr(0, slash);
+    std::string path = "/";
+    if (slash != std::string_view::npos) path.append(rest.substr(slash + 1));
+    if (host.empty()) return std::nullopt;
+    host = host.substr(0, host.find(':'));
+    return HttpsAddress{std::string(host), std::move(path)};
+}
+
 std::vector<std::string> download_routes(std::string_view address, const UpdateSettings& settings) {
     std::vector<std::string> routes;
     const std::string_view root = settings.code_host_root;

@@ -56,6 +56,15 @@ Result<Manifest> parse_manifest(std::string_view body);
 // otherwise the address alone.
 std::vector<std::string> download_routes(std::string_view address, const UpdateSettings& settings);
 
+// An https address split for WinHTTP: the host without any port, and the path from its first "/" on.
+struct HttpsAddress {
+    std::string host;
+    std::string path;
+    bool operator==(const HttpsAddress&) const = default;
+};
+// None unless the address begins with "https://" exactly and names a host.
+std::optional<HttpsAddress> split_https_url(std::string_view address);
+
 // White space as the manifest and marker files use it (space, tab, CR, LF, FF, VT).
 std::string_view trim_ascii(std::string_view s);
 std::string ascii_lower(std::string_view s);

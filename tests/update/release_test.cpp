@@ -116,6 +116,14 @@ TEST(DownloadRoutes, MirrorsOnlyForTheCodeHost) {
     EXPECT_EQ(download_routes("https://CODE.example/x", s).size(), 1u);
 }
 
+TEST(SplitHttpsUrl, HostWithoutPortAndPath) {
+    EXPECT_EQ(split_https_url("https://example-host:8443/a/b"), (HttpsAddress{"example-host", "/a/b"}));
+    EXPECT_EQ(split_https_url("https://example-host"), (HttpsAddress{"example-host", "/"}));
+    EXPECT_EQ(split_https_url("https://h/m1/https://h/x.json"), (HttpsAddress{"h", "/m1/https://h/x.json"}));
+    for (const char* refused : {"http://example-host/a", "HTTPS://example-host/a", "https:///a", "https://", "ftp://x"})
+        EXPECT_EQ(split_https_url(refused), std::nullopt) << refused;
+}
+
 TEST(BuiltInUpdateSettings, AreUsable) {
     const UpdateSettings& s = built_in_update_settings();
     EXPECT_EQ(s.signing_tag.size(), 17u);
