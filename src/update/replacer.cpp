@@ -8,7 +8,9 @@ namespace velmora {
 std::string_view replacement_script_text() {
     // The program's executable is renamed aside first (a running image can be renamed, not replaced);
     // only when the new file has been moved in is the old one deleted, otherwise it is moved back.
-    // Whatever is in place at the end is started, so the user is never left without the program.
+    // Whatever is in place at the end is started, so the user is never left without the program. Each
+    // step is judged by the files it leaves, not by an exit status that not every cmd sets for its
+    // built-in commands.
     static constexpr char kScript[] =
         "@echo off\n"
         ":wait\n"
@@ -17,13 +19,18 @@ std::string_view replacement_script_text() {
         "  \"%~4\\timeout.exe\" /t 1 /nobreak >nul\n"
         "  goto wait\n"
         ")\n"
-        "move /y \"%~3\" \"%~3.old\" >nul 2>nul || goto start\n"
-        "move /y \"%~2\" \"%~3\" >nul 2>nul || (move /y \"%~3.old\" \"%~3\" >nul 2>nul & goto start)\n"
+        "move /y \"%~3\" \"%~3.old\" >nul 2>nul\n"
+        "if exist \"%~3\" goto start\n"
+        "move /y \"%~2\" \"%~3\" >nul 2>nul\n"
+        "if exist \"%~3\" goto placed\n"
+        "move /y \"%~3.old\" \"%~3\" >nul 2>nul\n"
+        "goto start\n"
+        ":placed\n"
         "del \"%~3.old\" >nul 2>nul\n"
         ":start\n"
         "start \"\" \"%~3\"\n"
         "del \"%~2\" >nul 2>nul\n"
-        "(goto) 2>nul & del \"%~f0\" & rd \"%~dp0\"\n";
+        "(goto) 2>nul & del \"%~f0\" & rd \"%~dp0.\"\n";
     return kScript;
 }
 

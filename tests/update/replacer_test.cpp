@@ -10,7 +10,9 @@ TEST(ReplacementScript, WaitsThenMovesKeepingTheOldProgramUntilTheNewIsInPlace) 
     const std::string_view s = replacement_script_text();
     EXPECT_EQ(s.find('\r'), std::string_view::npos);
     EXPECT_TRUE(s.starts_with("@echo off\n:wait\n"));
-    EXPECT_TRUE(s.ends_with("(goto) 2>nul & del \"%~f0\" & rd \"%~dp0\"\n"));
+    EXPECT_TRUE(s.ends_with("(goto) 2>nul & del \"%~f0\" & rd \"%~dp0.\"\n"));
+    // Steps are judged by the files they leave: not every cmd sets an exit status for move.
+    EXPECT_EQ(s.find("||"), std::string_view::npos);
     // The old program is renamed aside before the new one moves in, and restored when that fails.
     const std::size_t aside = s.find("move /y \"%~3\" \"%~3.old\"");
     const std::size_t in = s.find("move /y \"%~2\" \"%~3\"");
