@@ -1,11 +1,15 @@
-// main_window_services_win.cpp: the pin-window check, and the entries of the subsystems still to come.
+// main_window_services_win.cpp: the pin-window check, the updater's entries, and the entries of the
+// subsystems still to come.
 #include "app/main_window_services_win.h"
 
 #include "app/tray_win.h"
 
 #include <string_view>
+#include <utility>
 
 #include "app/app_win.h"
+#include "update/update_state.h"
+#include "update/updater_win.h"
 
 namespace velmora {
 
@@ -36,8 +40,14 @@ bool start_pin_edit(AppState&, HWND) { return false; }
 void replace_pin_image(AppState&, HWND, UniqueGlobal) {}
 void show_pin_window(HWND) {}
 void save_pin(AppState&, HWND) {}
-void update_check_spawn(std::optional<std::string>, bool) {}
-std::optional<std::string> available_update_version() { return std::nullopt; }
+void update_check_spawn(std::optional<std::string> skipped_version, bool silent) {
+    velmora::update_check_spawn(std::move(skipped_version), silent);
+}
+std::optional<std::string> available_update_version() {
+    const UpdateState state = update_get_state();
+    if (state.kind != UpdateState::Kind::Available) return std::nullopt;
+    return state.text;
+}
 
 }  // namespace seam
 }  // namespace velmora
