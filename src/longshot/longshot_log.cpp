@@ -49,21 +49,25 @@ void LongshotLog::append(std::string_view message) {
     std::lock_guard lock(mutex_);
     const auto now = std::chrono::steady_clock::now();
     if (!start_) start_ = now;
-    if (file_ && bytes_ > rotate_bytes_) {
+    if (!file_) {
+        Result<OpenLog> opened = open_log_append(path_);
+        if (!opened) return;
+        file_ = opened->file;
+        bytes_ = opened->size;
+    }
+    // Checked after opening too, so a file left too large by an earlier process is rotated before the
+    // first line of this one.
+    if (bytes_ > rotate_bytes_) {
         std::fclose(file_);
         file_ = nullptr;
         fs::path old = path_;
         old += ".1";
         std::error_code ec;
         fs::rename(path_, old, ec);
-        if (Result<OpenLog> reopened = open_log_append(path_)) file_ = reopened->file;
+        Result<OpenLog> reopened = open_log_append(path_);
+        if (!reopened) return;
+        file_ = reopened->file;
         bytes_ = 0;
-    }
-    if (!file_) {
-        Result<OpenLog> opened = open_log_append(path_);
-        if (!opened) return;
-        file_ = opened->file;
-        bytes_ = opened->size;
     }
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - *start_).count();
     const std::string line = fmt::format("[{}] {}\n", ms, message);

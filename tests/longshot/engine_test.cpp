@@ -357,7 +357,7 @@ TEST(OverlapSearch, PlainPageScoresNothingAndIsStillWhenItMatchesInPlace) {
 
 TEST(RowStoreOps, BothEndsKeepTopToBottomOrderAcrossBlocks) {
     RowStore store(1 << 17);  // 512 KiB rows: 8 rows per block
-    std::vector<std::uint8_t> frame(std::size_t{1} << 19 << 4);  // 32 rows
+    std::vector<std::uint8_t> frame(std::size_t{1} << 24);  // 32 rows
     const std::size_t rb = store.row_bytes();
     for (std::size_t r = 0; r < 32; ++r) frame[r * rb] = static_cast<std::uint8_t>(r);
     EXPECT_EQ(store.push_frame_rows(frame, 10, 30), 20u);
