@@ -252,6 +252,11 @@ const std::uint8_t* LongshotEngine::stitched_row(std::uint32_t i) const {
 }
 
 Result<StraightRgbaImage> LongshotEngine::take_result() {
+    // Done right after the first grab: that frame is the result rather than nothing.
+    if (store_.empty() && pending_first_) {
+        store_.push_frame_rows(*pending_first_, 0, height_);
+        pending_first_.reset();
+    }
     const std::uint64_t total = total_rows();
     if (total == 0 || width_ == 0) return fail("Canvas is empty");
     if (total > kLongshotRowLimit) return fail("Canvas to pixmap failed");
