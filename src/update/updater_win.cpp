@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app/app_messages.h"
-#include "app/window_slots.h"
+#include "common/window_slots.h"
 #include "common/debug_log.h"
 #include "update/https_client_win.h"
 
