@@ -39,14 +39,31 @@ std::vector<std::uint32_t> nearest_map(std::uint32_t source, std::uint32_t dest)
     return map;
 }
 
-// The spans of the box filter: span i is [spans[i], spans[i + 1]).
-std::vector<std::size_t> box_spans(std::size_t n, std::size_t m) {
-    std::vector<std::size_t> s(m + 1, 0);
+// The spans of the box filter: span i is [start[i], start[i + 1]), with the reciprocal of its length.
+// Dividing by multiplying: for a length d < 2^16 and a sum n <= 255 d, the error of
+// (n x ceil(2^40 / d)) >> 40 stays below n x d / 2^40 < 1 / d, so it is exactly n / d; a multiply costs far
+// less than a division. Canvas sides stay below 2^15 + 2.
+struct BoxSpans {
+    std::vector<std::uint32_t> start;
+    std::vector<std::uint64_t> reciprocal;
+};
+
+BoxSpans box_spans(std::size_t n, std::size_t m) {
+    BoxSpans s;
+    s.start.assign(m + 1, 0);
+    s.reciprocal.assign(m, 0);
     for (std::size_t i = 0; i < m; ++i) {
-        const std::size_t start = s[i];
-        s[i + 1] = std::min(n, std::max(start + 1, n * (i + 1) / m));
+        const std::size_t first = s.start[i];
+        const std::size_t stop = std::min(n, std::max(first + 1, n * (i + 1) / m));
+        s.start[i + 1] = static_cast<std::uint32_t>(stop);
+        const std::uint64_t d = stop - first;
+        s.reciprocal[i] = ((std::uint64_t{1} << 40) + d - 1) / d;
     }
     return s;
+}
+
+std::uint32_t divide(std::uint32_t n, std::uint64_t reciprocal) {
+    return static_cast<std::uint32_t>((n * reciprocal) >> 40);
 }
 
 std::uint32_t average(std::uint64_t sa, std::uint64_t sr, std::uint64_t sg, std::uint64_t sb, std::uint64_t len) {
@@ -54,38 +71,63 @@ std::uint32_t average(std::uint64_t sa, std::uint64_t sr, std::uint64_t sg, std:
            static_cast<std::uint32_t>(sg / len) << 8 | static_cast<std::uint32_t>(sb / len);
 }
 
+// One row through the spans: box_average_row's result, without its divisions.
+void box_row(const std::uint32_t* src, const BoxSpans& spans, std::uint32_t* dst) {
+    const std::size_t m = spans.reciprocal.size();
+    for (std::size_t i = 0; i < m; ++i) {
+        const std::uint32_t first = spans.start[i], stop = spans.start[i + 1];
+        if (stop - first == 1) {
+            dst[i] = src[first];
+            continue;
+        }
+        std::uint32_t sa = 0, sr = 0, sg = 0, sb = 0;
+        for (std::uint32_t k = first; k < stop; ++k) {
+            const std::uint32_t v = src[k];
+            sa += v >> 24;
+            sr += (v >> 16) & 0xFF;
+            sg += (v >> 8) & 0xFF;
+            sb += v & 0xFF;
+        }
+        const std::uint64_t r = spans.reciprocal[i];
+        dst[i] = divide(sa, r) << 24 | divide(sr, r) << 16 | divide(sg, r) << 8 | divide(sb, r);
+    }
+}
+
+// Rows first, then columns; both passes per destination row, so the row-reduced lines of one span are
+// made, summed and dropped by the thread that owns that destination row, and nothing the size of the
+// image sits in between. The sums are the same as walking each column of a whole intermediate image.
 std::optional<Canvas> box_resize(const Canvas& base, PinSize size) {
     const std::size_t W = static_cast<std::size_t>(base.width()), H = static_cast<std::size_t>(base.height());
     const std::size_t w = size.width, h = size.height;
-    // Pass 1: every row from W to w pixels.
-    std::vector<std::uint32_t> mid(w * H);
-    for_row_bands(H, W * 4, [&](IndexRange rows) {
-        for (std::size_t y = rows.begin; y < rows.end; ++y)
-            box_average_row(base.row(static_cast<int>(y)), W, mid.data() + y * w, w);
-    });
     auto out = new_canvas(size.width, size.height);
     if (!out) return std::nullopt;
-    // Pass 2: every column from H to h pixels. Done a destination row at a time over whole source rows,
-    // which is the same sum per column as walking each column, and reads memory in order.
-    const std::vector<std::size_t> spans = box_spans(H, h);
-    for_row_bands(h, w * 4 * (H / h + 1), [&](IndexRange rows) {
-        std::vector<std::uint64_t> sums(w * 4);
+    const BoxSpans across = box_spans(W, w);
+    const BoxSpans down = box_spans(H, h);
+    for_row_bands(h, W * 4 * (H / h + 1), [&](IndexRange rows) {
+        std::vector<std::uint32_t> line(w);
+        std::vector<std::uint32_t> sums(w * 4);
         for (std::size_t j = rows.begin; j < rows.end; ++j) {
+            std::uint32_t* dst = out->row(static_cast<int>(j));
+            const std::uint32_t first = down.start[j], stop = down.start[j + 1];
+            if (stop - first == 1) {
+                box_row(base.row(static_cast<int>(first)), across, dst);
+                continue;
+            }
             std::fill(sums.begin(), sums.end(), 0);
-            for (std::size_t y = spans[j]; y < spans[j + 1]; ++y) {
-                const std::uint32_t* src = mid.data() + y * w;
+            for (std::uint32_t y = first; y < stop; ++y) {
+                box_row(base.row(static_cast<int>(y)), across, line.data());
                 for (std::size_t x = 0; x < w; ++x) {
-                    const std::uint32_t v = src[x];
+                    const std::uint32_t v = line[x];
                     sums[4 * x] += v >> 24;
                     sums[4 * x + 1] += (v >> 16) & 0xFF;
                     sums[4 * x + 2] += (v >> 8) & 0xFF;
                     sums[4 * x + 3] += v & 0xFF;
                 }
             }
-            const std::uint64_t len = spans[j + 1] - spans[j];
-            std::uint32_t* dst = out->row(static_cast<int>(j));
+            const std::uint64_t r = down.reciprocal[j];
             for (std::size_t x = 0; x < w; ++x)
-                dst[x] = average(sums[4 * x], sums[4 * x + 1], sums[4 * x + 2], sums[4 * x + 3], len);
+                dst[x] = divide(sums[4 * x], r) << 24 | divide(sums[4 * x + 1], r) << 16 |
+                         divide(sums[4 * x + 2], r) << 8 | divide(sums[4 * x + 3], r);
         }
     });
     return out;
@@ -126,17 +168,32 @@ std::optional<Canvas> bilinear_resize(const Canvas& base, PinSize size) {
     const std::vector<Tap> xs = bilinear_taps(static_cast<std::uint32_t>(base.width()), size.width);
     const std::vector<Tap> ys = bilinear_taps(static_cast<std::uint32_t>(base.height()), size.height);
     for_row_bands(size.height, std::size_t{size.width} * 4, [&](IndexRange rows) {
+        // Each source row is interpolated across once and kept while the next destination rows use it.
+        std::vector<std::uint32_t> lines[2] = {std::vector<std::uint32_t>(size.width),
+                                               std::vector<std::uint32_t>(size.width)};
+        std::uint32_t held[2] = {UINT32_MAX, UINT32_MAX};
+        const auto across = [&](std::uint32_t source_row) -> const std::uint32_t* {
+            for (int k = 0; k < 2; ++k)
+                if (held[k] == source_row) return lines[k].data();
+            // Replace the line that is not the other one in use (rows only move down).
+            const int k = held[0] == UINT32_MAX || (held[1] != UINT32_MAX && held[0] < held[1]) ? 0 : 1;
+            const std::uint32_t* src = base.row(static_cast<int>(source_row));
+            std::uint32_t* line = lines[k].data();
+            for (std::uint32_t x = 0; x < size.width; ++x) line[x] = lerp_pixel(src[xs[x].i0], src[xs[x].i1], xs[x].f);
+            held[k] = source_row;
+            return line;
+        };
         for (std::size_t y = rows.begin; y < rows.end; ++y) {
             const Tap ty = ys[y];
-            const std::uint32_t* r0 = base.row(static_cast<int>(ty.i0));
-            const std::uint32_t* r1 = base.row(static_cast<int>(ty.i1));
             std::uint32_t* dst = out->row(static_cast<int>(y));
-            for (std::uint32_t x = 0; x < size.width; ++x) {
-                const Tap tx = xs[x];
-                const std::uint32_t top = lerp_pixel(r0[tx.i0], r0[tx.i1], tx.f);
-                const std::uint32_t bottom = lerp_pixel(r1[tx.i0], r1[tx.i1], tx.f);
-                dst[x] = lerp_pixel(top, bottom, ty.f);
+            const std::uint32_t* top = across(ty.i0);
+            if (ty.f == 0 || ty.i0 == ty.i1) {
+                std::memcpy(dst, top, std::size_t{size.width} * 4);
+                continue;
             }
+            const std::uint32_t* bottom = across(ty.i1);
+            top = across(ty.i0);  // still held: the two rows differ, so neither pushed the other out
+            for (std::uint32_t x = 0; x < size.width; ++x) dst[x] = lerp_pixel(top[x], bottom[x], ty.f);
         }
     });
     return out;

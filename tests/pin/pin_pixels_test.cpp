@@ -2,6 +2,8 @@
 // content copy, the presented rows with opacity, and the alpha round trip of an edit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -131,6 +133,39 @@ TEST(PinZoomPasses, EnlargingIsBilinearAndKeepsFlatAreas) {
     EXPECT_TRUE(between);
     EXPECT_EQ(wide->pixel(0, 0).r, 0);
     EXPECT_EQ(wide->pixel(7, 0).r, 255);
+}
+
+// Bilinear at pixel centres with the edges repeated, 8-bit weights, one pixel at a time.
+std::uint32_t lerp_reference(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+        out |= ((ca * (256 - f) + cb * f + 128) >> 8) << shift;
+    }
+    return out;
+}
+
+TEST(PinZoomPasses, BilinearMatchesAPerPixelReference) {
+    for (const PinSize size : {PinSize{53, 41}, PinSize{1300, 900}}) {  // the second one runs in bands
+        const Canvas base = random_canvas(37, 29, 4);
+        auto got = resize_pin_image(base, size);
+        ASSERT_TRUE(got);
+        const auto tap = [](std::uint32_t src, std::uint32_t dst, std::uint32_t i) {
+            double s = (i + 0.5) * double(src) / dst - 0.5;
+            s = std::clamp(s, 0.0, double(src - 1));
+            const auto i0 = std::uint32_t(s);
+            return std::array<std::uint32_t, 3>{i0, std::min(i0 + 1, src - 1), std::uint32_t((s - i0) * 256.0 + 0.5)};
+        };
+        for (std::uint32_t y = 0; y < size.height; y += 3) {
+            const auto ty = tap(29, size.height, y);
+            for (std::uint32_t x = 0; x < size.width; x += 5) {
+                const auto tx = tap(37, size.width, x);
+                const std::uint32_t top = lerp_reference(base.row(int(ty[0]))[tx[0]], base.row(int(ty[0]))[tx[1]], tx[2]);
+                const std::uint32_t bottom = lerp_reference(base.row(int(ty[1]))[tx[0]], base.row(int(ty[1]))[tx[1]], tx[2]);
+                ASSERT_EQ(got->row(int(y))[x], lerp_reference(top, bottom, ty[2])) << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST(PinContent, CopyDropsTheBorderAndDemultiplies) {
