@@ -124,7 +124,8 @@ def png_of(h, w, hgt, pixel):
                           check=True, capture_output=True, timeout=60).stdout
 
 
-def test_pin_hotkey_pins_the_png_on_the_clipboard(h):
+def clipboard_png_pinned(h, how):
+    """A PNG on the X clipboard, pinned by `how`; checks the pin's size, centred place and pixels."""
     app = start(h, 'pin_position = "center"\n')
     kill_pattern(h)
     w, hgt = 120, 80
@@ -138,7 +139,7 @@ def test_pin_hotkey_pins_the_png_on_the_clipboard(h):
     h.wait_until(lambda: (h.clipboard("image/png") or b"") == png, 15, "the PNG on the X clipboard")
     focus_virtual_desktop(h)
     h.xdotool("mousemove", 960, 540)
-    h.xdotool("key", "F3")
+    how()
     pin = one_pin(h, "a pin from the clipboard")
     x, y, pw, ph = rect(pin)
     if (pw, ph) != (w + 2, hgt + 2):
@@ -148,6 +149,14 @@ def test_pin_hotkey_pins_the_png_on_the_clipboard(h):
         raise TestFailure(f"the pin is at {(x, y)}")
     expected = bytes(c for yy in range(hgt) for xx in range(w) for c in pixel(xx, yy))
     wait_pixels(h, x + 1, y + 1, w, hgt, expected, "the pin to show the clipboard image")
+
+
+def test_pin_hotkey_pins_the_png_on_the_clipboard(h):
+    clipboard_png_pinned(h, lambda: h.xdotool("key", "F3"))
+
+
+def test_tray_command_pins_the_png_on_the_clipboard(h):
+    clipboard_png_pinned(h, lambda: h.post("velmora.hidden", 0x0111, 40002))  # WM_COMMAND "Pin from clipboard"
 
 
 def test_space_edits_the_pin_and_it_comes_back_with_the_annotation(h):
