@@ -187,3 +187,36 @@ def test_space_edits_the_pin_and_it_comes_back_with_the_annotation(h):
     stray = [p for p in bad if not (40 <= p[0] <= 210 and 40 <= p[1] <= 160)]
     if stray:
         raise TestFailure(f"{len(stray)} pixels away from the rectangle changed, first at {sorted(stray)[:5]}")
+
+
+def test_esc_in_the_edit_overlay_shows_the_pin_again_unchanged(h):
+    app, expected, pin = pinned_selection(h)
+    x, y, w, hgt = rect(pin)
+    h.xdotool("mousemove", x + 10, y + 10)
+    h.xdotool("click", "1")
+    time.sleep(0.2)
+    h.xdotool("key", "space")
+    h.wait_until(lambda: app.stderr_text().count("[velmora] 覆盖层显示") >= 2, 30, "the edit overlay")
+    one_pin(h, "the pin hidden while it is edited", visible=False)
+    focus_virtual_desktop(h)
+    time.sleep(0.3)
+    h.xdotool("key", "Escape")
+    back = one_pin(h, "the pin shown again after Esc")
+    if rect(back) != rect(pin):
+        raise TestFailure(f"the pin came back at {rect(back)}, not {rect(pin)}")
+    wait_pixels(h, LEFT + 1, TOP + 1, WIDTH, HEIGHT, expected, "the pin to show its old pixels")
+
+
+def test_border_hotkey_toggles_the_border_and_saves_it(h):
+    app, expected, pin = pinned_selection(h)
+    x, y, w, hgt = rect(pin)
+    h.xdotool("mousemove", x + 10, y + 10)
+    h.xdotool("click", "1")
+    time.sleep(0.2)
+    h.xdotool("key", "ctrl+F3")  # the default border hotkey
+    thin = h.wait_until(lambda: (lambda p: p if p and rect(p)[2] == w - 2 else None)(next(iter(pins(h)), None)),
+                        15, "the border to go")
+    if rect(thin) != (x + 1, y + 1, w - 2, hgt - 2):
+        raise TestFailure(f"without its border the pin is at {rect(thin)}, from {rect(pin)}")
+    wait_pixels(h, LEFT + 1, TOP + 1, WIDTH, HEIGHT, expected, "the image to stay in place")
+    h.wait_until(lambda: "pin_border = false" in h.config_text(), 15, "pin_border = false in config.toml")
