@@ -33,7 +33,7 @@ std::vector<std::uint8_t> with_header(const std::uint8_t* data, std::size_t size
     // Width and height from the input, small enough that most inputs carry their rows.
     if (size >= 2) out[4] = data[0] % 64, out[8] = data[1];
     if (size >= 3) out[9] = (data[2] & 1) ? 0xFF : 0, out[10] = out[11] = out[9];  // top-down as negative
-    if (size >= 4) out[16] = data[3] % 5;                                      // compression 0 to 4
+    if (size >= 4) out[16] = data[3] % 5;                                          // compression 0 to 4
     const std::size_t skip = size < 4 ? size : 4;
     out.insert(out.end(), data + skip, data + size);
     return out;

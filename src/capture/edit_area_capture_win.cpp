@@ -6,7 +6,8 @@
 
 namespace velmora {
 
-Result<CapturedImage> capture_edit_area(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+Result<CapturedImage> capture_edit_area(std::int32_t x, std::int32_t y, std::int32_t width,
+                                        std::int32_t height) {
     if (width <= 0 || height <= 0) return fail("Region has zero size");
     return grab_screen_rect_gdi(x, y, width, height, false);
 }

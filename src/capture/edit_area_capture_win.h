@@ -10,6 +10,7 @@
 namespace velmora {
 
 // The area (x, y, width, height) of the screen; "Region has zero size" for an empty one. On the UI thread.
-Result<CapturedImage> capture_edit_area(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+Result<CapturedImage> capture_edit_area(std::int32_t x, std::int32_t y, std::int32_t width,
+                                        std::int32_t height);
 
 }  // namespace velmora

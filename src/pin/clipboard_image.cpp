@@ -27,11 +27,13 @@ std::uint16_t u16_at(std::span<const std::uint8_t> d, std::size_t at) {
 
 bool clipboard_image_size_ok(std::uint64_t width, std::uint64_t height) {
     constexpr std::uint64_t side = static_cast<std::uint64_t>(Canvas::kMaxSide);
-    return width >= 1 && height >= 1 && width <= side && height <= side && width * height <= kMaxClipboardPixels;
+    return width >= 1 && height >= 1 && width <= side && height <= side &&
+           width * height <= kMaxClipboardPixels;
 }
 
 Result<StraightRgbaImage> decode_clipboard_png(std::span<const std::uint8_t> data) {
-    auto decoded = decode_png_straight(data, static_cast<std::uint32_t>(Canvas::kMaxSide), kMaxClipboardPixels);
+    auto decoded =
+        decode_png_straight(data, static_cast<std::uint32_t>(Canvas::kMaxSide), kMaxClipboardPixels);
     if (!decoded) return fail(decoded.error());
     return StraightRgbaImage::from_rgba(std::move(decoded->pixels), decoded->width, decoded->height);
 }
@@ -62,7 +64,8 @@ Result<StraightRgbaImage> parse_clipboard_dib(std::span<const std::uint8_t> data
         if (header == kInfoHeaderSize) offset += 12;
         if (size < 52) return fail("DIB: the colour masks are missing");
         // Only the plain order is read as B, G, R: other masks would need a different reading.
-        if (u32_at(data, 40) != 0x00FF0000u || u32_at(data, 44) != 0x0000FF00u || u32_at(data, 48) != 0x000000FFu)
+        if (u32_at(data, 40) != 0x00FF0000u || u32_at(data, 44) != 0x0000FF00u ||
+            u32_at(data, 48) != 0x000000FFu)
             return fail("DIB: unsupported colour masks");
     }
     if (colours_used > (std::uint64_t{1} << 16)) return fail("DIB: bad colour table");

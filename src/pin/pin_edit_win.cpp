@@ -57,13 +57,14 @@ bool start_pin_edit(AppState& state, HWND pin) {
     const PinSize size{image->width(), image->height()};
     const PinRect vs{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                      GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-    const std::optional<PinEditArea> area =
-        pin_edit_area({content.x, content.y}, size, scale, pin_edit_toolbar_extent(state.config, size, scale), vs);
+    const std::optional<PinEditArea> area = pin_edit_area(
+        {content.x, content.y}, size, scale, pin_edit_toolbar_extent(state.config, size, scale), vs);
     if (!area) {
         show_error(app_text(AppText::PinTooLargeToEdit));
         return false;
     }
-    Result<CapturedImage> grab = capture_edit_area(area->area.x, area->area.y, area->area.width, area->area.height);
+    Result<CapturedImage> grab =
+        capture_edit_area(area->area.x, area->area.y, area->area.width, area->area.height);
     if (!grab) {
         show_error(fill_placeholders(app_text(AppText::ScreenCaptureFailed), {{"e", grab.error()}}));
         return false;
@@ -74,13 +75,14 @@ bool start_pin_edit(AppState& state, HWND pin) {
     unregister_hotkey(state.hwnd, HOTKEY_PIN_CLIPBOARD);
     PinEditJob job;
     job.area = std::move(*grab);
-    job.request = overlay_request_from_config(state.config, theme_is_dark(state.config.theme) ? kDarkPalette
-                                                                                              : kLightPalette);
-    job.request.pin_edit = make_pin_edit_source(std::move(*image), area->image, reinterpret_cast<WindowHandle>(pin));
+    job.request = overlay_request_from_config(
+        state.config, theme_is_dark(state.config.theme) ? kDarkPalette : kLightPalette);
+    job.request.pin_edit =
+        make_pin_edit_source(std::move(*image), area->image, reinterpret_cast<WindowHandle>(pin));
     job.instance = state.hinstance;
     job.main_window = state.hwnd;
-    Result<void> started =
-        state.session_thread.start([job = std::move(job)]() mutable { run_pin_edit_capture(std::move(job)); });
+    Result<void> started = state.session_thread.start(
+        [job = std::move(job)]() mutable { run_pin_edit_capture(std::move(job)); });
     if (started) return true;
 
     // Nothing runs: everything the start changed goes back.
@@ -95,14 +97,16 @@ void take_back_edited_pin(HWND pin, UniqueGlobal block) {
     std::optional<ImageBlockContent> content;
     {
         LockedGlobal locked(block.get());
-        if (locked.locked()) content = read_image_block(locked.bytes(), static_cast<std::uint32_t>(Canvas::kMaxSide));
+        if (locked.locked())
+            content = read_image_block(locked.bytes(), static_cast<std::uint32_t>(Canvas::kMaxSide));
     }
     block.reset();
     PinState* state = live_pin_state(pin);
     if (!state) return;
     if (content) {
         // The block's own x and y are not used: the pin goes back where its image was.
-        if (Result<void> replaced = replace_pin_image(*state, content->image); !replaced) show_error(replaced.error());
+        if (Result<void> replaced = replace_pin_image(*state, content->image); !replaced)
+            show_error(replaced.error());
     }
     show_window_topmost(pin, true);
 }

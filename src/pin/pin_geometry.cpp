@@ -32,7 +32,8 @@ std::uint32_t zoomed_side(std::uint32_t base, float factor) {
 }  // namespace
 
 PinPoint clamp_pin_origin(PinRect bounds, std::int32_t x, std::int32_t y, std::uint32_t w, std::uint32_t h) {
-    return {sat32(keep_inside(x, bounds.x, bounds.width, w)), sat32(keep_inside(y, bounds.y, bounds.height, h))};
+    return {sat32(keep_inside(x, bounds.x, bounds.width, w)),
+            sat32(keep_inside(y, bounds.y, bounds.height, h))};
 }
 
 PinPoint centred_pin_origin(PinRect bounds, std::uint32_t w, std::uint32_t h, std::size_t live_pins) {
@@ -44,7 +45,8 @@ PinPoint centred_pin_origin(PinRect bounds, std::uint32_t w, std::uint32_t h, st
 }
 
 PinPoint place_new_pin(bool centre, std::optional<PinPoint> position, PinRect virtual_screen,
-                       std::optional<PinRect> monitor, std::uint32_t w, std::uint32_t h, std::size_t live_pins) {
+                       std::optional<PinRect> monitor, std::uint32_t w, std::uint32_t h,
+                       std::size_t live_pins) {
     PinRect bounds = virtual_screen;
     PinPoint origin;
     if (!centre && position) {
@@ -76,11 +78,16 @@ std::uint8_t stepped_pin_opacity(std::uint8_t opacity, std::int32_t delta) {
 std::optional<PinPoint> arrow_nudge_delta(std::uint32_t key, bool shift) {
     const std::int32_t s = shift ? 5 : 1;
     switch (key) {
-        case 0x25: return PinPoint{-s, 0};  // VK_LEFT
-        case 0x26: return PinPoint{0, -s};  // VK_UP
-        case 0x27: return PinPoint{s, 0};   // VK_RIGHT
-        case 0x28: return PinPoint{0, s};   // VK_DOWN
-        default: return std::nullopt;
+        case 0x25:
+            return PinPoint{-s, 0};  // VK_LEFT
+        case 0x26:
+            return PinPoint{0, -s};  // VK_UP
+        case 0x27:
+            return PinPoint{s, 0};  // VK_RIGHT
+        case 0x28:
+            return PinPoint{0, s};  // VK_DOWN
+        default:
+            return std::nullopt;
     }
 }
 
@@ -94,7 +101,8 @@ std::int32_t border_inset(std::uint32_t border_width, float zoom) {
     return round_to<std::int32_t>(static_cast<float>(border_width) * zoom);
 }
 
-PinRect pin_content_rect(std::int32_t l, std::int32_t t, PinSize shown, std::uint32_t border_width, float zoom) {
+PinRect pin_content_rect(std::int32_t l, std::int32_t t, PinSize shown, std::uint32_t border_width,
+                         float zoom) {
     const std::int64_t d = border_inset(border_width, zoom);
     return {sat32(l + d), sat32(t + d), sat32(std::max<std::int64_t>(1, std::int64_t{shown.width} - 2 * d)),
             sat32(std::max<std::int64_t>(1, std::int64_t{shown.height} - 2 * d))};
@@ -121,8 +129,10 @@ std::optional<PinEditArea> pin_edit_area(PinPoint content, PinSize size, float s
     const std::int64_t height = h + 2 * m + (th > 0 ? g + th : 0);
     if (width > vs.width || height > vs.height) return std::nullopt;
     const std::int64_t offset = std::max<std::int64_t>(tw - w, 0) / 2;
-    const std::int64_t x = std::clamp<std::int64_t>(content.x - m - offset, vs.x, std::int64_t{vs.x} + vs.width - width);
-    const std::int64_t y = std::clamp<std::int64_t>(content.y - m, vs.y, std::int64_t{vs.y} + vs.height - height);
+    const std::int64_t x =
+        std::clamp<std::int64_t>(content.x - m - offset, vs.x, std::int64_t{vs.x} + vs.width - width);
+    const std::int64_t y =
+        std::clamp<std::int64_t>(content.y - m, vs.y, std::int64_t{vs.y} + vs.height - height);
     return PinEditArea{{sat32(x), sat32(y), sat32(width), sat32(height)}, {sat32(m + offset), sat32(m)}};
 }
 

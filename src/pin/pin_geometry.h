@@ -49,7 +49,8 @@ PinPoint centred_pin_origin(PinRect bounds, std::uint32_t w, std::uint32_t h, st
 // Where a new pin goes: at `position` inside the virtual screen when one is given and centring is off;
 // otherwise centred on `monitor` (the virtual screen when none is known) with the cascade. Clamped.
 PinPoint place_new_pin(bool centre, std::optional<PinPoint> position, PinRect virtual_screen,
-                       std::optional<PinRect> monitor, std::uint32_t w, std::uint32_t h, std::size_t live_pins);
+                       std::optional<PinRect> monitor, std::uint32_t w, std::uint32_t h,
+                       std::size_t live_pins);
 
 // round(base x factor) per side with the factor kept to 0.1..8, each side then kept to 1..4096.
 PinSize zoomed_pin_size(PinSize base, float factor);
@@ -67,7 +68,8 @@ PinPoint keep_centre(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_
 // The border inset at a zoom: round(border width x zoom).
 std::int32_t border_inset(std::uint32_t border_width, float zoom);
 // The image inside the border of a window whose top-left is (l, t), shown at `shown` size.
-PinRect pin_content_rect(std::int32_t l, std::int32_t t, PinSize shown, std::uint32_t border_width, float zoom);
+PinRect pin_content_rect(std::int32_t l, std::int32_t t, PinSize shown, std::uint32_t border_width,
+                         float zoom);
 
 // The border toggle of one pin at zoom `zoom`: the new window rectangle for a new base of `new_base`
 // that keeps the image where it was.
@@ -82,8 +84,8 @@ BorderToggleGeometry border_toggle_geometry(std::int32_t l, std::int32_t t, PinS
 // The screen area captured for editing a pin whose content is at `content` (top-left) with size `size`:
 // the image with a margin, room for a toolbar of `toolbar` below it, pushed inside the virtual screen.
 struct PinEditArea {
-    PinRect area;          // virtual-screen pixels
-    PinPoint image;        // the image's top-left inside the area
+    PinRect area;    // virtual-screen pixels
+    PinPoint image;  // the image's top-left inside the area
     bool operator==(const PinEditArea&) const = default;
 };
 // None when the area does not fit the virtual screen.

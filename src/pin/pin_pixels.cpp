@@ -66,7 +66,8 @@ std::uint32_t divide(std::uint32_t n, std::uint64_t reciprocal) {
     return static_cast<std::uint32_t>((n * reciprocal) >> 40);
 }
 
-std::uint32_t average(std::uint64_t sa, std::uint64_t sr, std::uint64_t sg, std::uint64_t sb, std::uint64_t len) {
+std::uint32_t average(std::uint64_t sa, std::uint64_t sr, std::uint64_t sg, std::uint64_t sb,
+                      std::uint64_t len) {
     return static_cast<std::uint32_t>(sa / len) << 24 | static_cast<std::uint32_t>(sr / len) << 16 |
            static_cast<std::uint32_t>(sg / len) << 8 | static_cast<std::uint32_t>(sb / len);
 }
@@ -156,9 +157,10 @@ std::vector<Tap> bilinear_taps(std::uint32_t source, std::uint32_t dest) {
 std::uint32_t lerp_pixel(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
     // R and B in one word, A and G in another; 8-bit weights keep the lanes apart.
     const std::uint32_t g = 256 - f;
-    const std::uint32_t rb = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f + 0x00800080u) >> 8) & 0x00FF00FFu;
-    const std::uint32_t ag = ((((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f + 0x00800080u) >> 8) &
-                             0x00FF00FFu;
+    const std::uint32_t rb =
+        (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f + 0x00800080u) >> 8) & 0x00FF00FFu;
+    const std::uint32_t ag =
+        ((((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f + 0x00800080u) >> 8) & 0x00FF00FFu;
     return ag << 8 | rb;
 }
 
@@ -179,7 +181,8 @@ std::optional<Canvas> bilinear_resize(const Canvas& base, PinSize size) {
             const int k = held[0] == UINT32_MAX || (held[1] != UINT32_MAX && held[0] < held[1]) ? 0 : 1;
             const std::uint32_t* src = base.row(static_cast<int>(source_row));
             std::uint32_t* line = lines[k].data();
-            for (std::uint32_t x = 0; x < size.width; ++x) line[x] = lerp_pixel(src[xs[x].i0], src[xs[x].i1], xs[x].f);
+            for (std::uint32_t x = 0; x < size.width; ++x)
+                line[x] = lerp_pixel(src[xs[x].i0], src[xs[x].i1], xs[x].f);
             held[k] = source_row;
             return line;
         };
@@ -290,7 +293,8 @@ std::optional<StraightRgbaImage> copy_pin_content(const Canvas& shown, std::int3
 }
 
 void pin_present_rows(const Canvas& shown, std::uint8_t opacity, std::span<std::uint8_t> dib) {
-    const std::size_t w = static_cast<std::size_t>(shown.width()), h = static_cast<std::size_t>(shown.height());
+    const std::size_t w = static_cast<std::size_t>(shown.width()),
+                      h = static_cast<std::size_t>(shown.height());
     if (dib.size() < w * h * 4) return;
     for_row_bands(h, w * 4, [&](IndexRange rows) {
         for (std::size_t y = rows.begin; y < rows.end; ++y) {

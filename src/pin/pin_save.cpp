@@ -22,7 +22,8 @@ PinSaveDialog pin_save_dialog(const Config& config, const EnvLookup& env, const 
     d.file_name = default_file_name(config.name_style, now) + "." + d.extension;
     if (config.last_save_dir && is_folder(save_path_from_text(*config.last_save_dir))) {
         d.folder = *config.last_save_dir;
-    } else if (const std::filesystem::path fallback = path_or_default_save_dir(std::nullopt, env); is_folder(fallback)) {
+    } else if (const std::filesystem::path fallback = path_or_default_save_dir(std::nullopt, env);
+               is_folder(fallback)) {
         d.folder = display_path(fallback);
     }
     return d;

@@ -34,7 +34,9 @@ enum PinMenuId : UINT {
 
 WindowHandle handle_of(HWND w) { return reinterpret_cast<WindowHandle>(w); }
 
-PinState* state_of(HWND window) { return reinterpret_cast<PinState*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
+PinState* state_of(HWND window) {
+    return reinterpret_cast<PinState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
 
 PinRect virtual_screen_rect() {
     return {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
@@ -84,7 +86,8 @@ bool is_border_hotkey(std::uint32_t key) {
 }
 
 void close_all_pins() {
-    pin_list().for_each_locked([](WindowHandle w) { PostMessageW(reinterpret_cast<HWND>(w), WM_CLOSE, 0, 0); });
+    pin_list().for_each_locked(
+        [](WindowHandle w) { PostMessageW(reinterpret_cast<HWND>(w), WM_CLOSE, 0, 0); });
 }
 
 void show_context_menu(HWND window) {
@@ -103,8 +106,8 @@ void show_context_menu(HWND window) {
     GetCursorPos(&at);
     // The owner must be in front, or the menu does not close when the user clicks elsewhere.
     SetForegroundWindow(window);
-    const UINT chosen =
-        static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, window, nullptr));
+    const UINT chosen = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, window, nullptr));
     DestroyMenu(menu);
     // The menu's loop dispatches other messages: the pin may be gone by now.
     PinState* state_ptr = live_pin_state(window);
@@ -153,9 +156,11 @@ void on_key_down(PinState& state, UINT message, WPARAM wparam, LPARAM lparam) {
         PostMessageW(state.window, WM_CLOSE, 0, 0);
         return;
     }
-    if (const std::optional<PinPoint> d = arrow_nudge_delta(key, (current_modifier_mask() & MOD_SHIFT) != 0)) {
+    if (const std::optional<PinPoint> d =
+            arrow_nudge_delta(key, (current_modifier_mask() & MOD_SHIFT) != 0)) {
         const RECT r = window_rect(state.window);
-        SetWindowPos(state.window, HWND_TOPMOST, r.left + d->x, r.top + d->y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+        SetWindowPos(state.window, HWND_TOPMOST, r.left + d->x, r.top + d->y, 0, 0,
+                     SWP_NOSIZE | SWP_NOACTIVATE);
         return;
     }
     // PrintScreen as the border key is matched on its release only.
@@ -190,14 +195,15 @@ Result<void> register_pin_class(HINSTANCE instance) {
 
 Result<HWND> create_pin(PinArgs args) {
     if (pin_list().size() >= kPinLimit) {
-        show_message_box(nullptr, overlay_text_with(OverlayText::PinLimitReached, {"limit", std::to_string(kPinLimit)}),
-                         MB_ICONERROR);
+        show_message_box(
+            nullptr, overlay_text_with(OverlayText::PinLimitReached, {"limit", std::to_string(kPinLimit)}),
+            MB_ICONERROR);
         return fail(std::string(overlay_text(OverlayText::PinLimitTitle)));
     }
     const std::uint32_t w = args.image.width(), h = args.image.height();
     const PinPoint at = place_new_pin(args.centre, args.position, virtual_screen_rect(),
-                                      args.centre || !args.position ? monitor_under_cursor() : std::nullopt, w, h,
-                                      pin_list().size());
+                                      args.centre || !args.position ? monitor_under_cursor() : std::nullopt,
+                                      w, h, pin_list().size());
 
     auto state = std::make_unique<PinState>();
     auto source = pin_canvas_from_rgba(args.image);
@@ -209,8 +215,9 @@ Result<HWND> create_pin(PinArgs args) {
     if (!shown) return fail(std::string(overlay_text(OverlayText::PinBorderComposeFailed)));
     if (auto registered = register_pin_class(args.instance); !registered) return fail(registered.error());
 
-    HWND window = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPinClass, kPinClass, WS_POPUP,
-                                  at.x, at.y, base->width(), base->height(), nullptr, nullptr, args.instance, nullptr);
+    HWND window =
+        CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPinClass, kPinClass, WS_POPUP,
+                        at.x, at.y, base->width(), base->height(), nullptr, nullptr, args.instance, nullptr);
     if (!window) return fail(overlay_text_with(OverlayText::PinWindowCreateFailed, {"e", last_error_text()}));
     ImmAssociateContext(window, nullptr);
 
@@ -258,8 +265,8 @@ void rescale_pin(PinState& state, float factor, bool fast) {
     state.shown = std::move(*next);
     const RECT r = window_rect(state.window);
     const PinPoint at = keep_centre(r.left, r.top, r.right, r.bottom, size);
-    SetWindowPos(state.window, HWND_TOPMOST, at.x, at.y, static_cast<int>(size.width), static_cast<int>(size.height),
-                 SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    SetWindowPos(state.window, HWND_TOPMOST, at.x, at.y, static_cast<int>(size.width),
+                 static_cast<int>(size.height), SWP_SHOWWINDOW | SWP_NOACTIVATE);
     (void)present_pin(state);
 }
 
@@ -290,8 +297,8 @@ Result<void> replace_pin_image(PinState& state, const StraightRgbaImage& image) 
     state.source = std::move(*source);
     state.base = std::move(*base);
     state.shown = std::move(*shown);
-    SetWindowPos(state.window, HWND_TOPMOST, before.x - b, before.y - b, state.shown.width(), state.shown.height(),
-                 SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    SetWindowPos(state.window, HWND_TOPMOST, before.x - b, before.y - b, state.shown.width(),
+                 state.shown.height(), SWP_SHOWWINDOW | SWP_NOACTIVATE);
     (void)present_pin(state);
     return ok();
 }
@@ -324,7 +331,8 @@ std::optional<bool> toggle_all_pin_borders() {
         const std::uint32_t old_border = state->border_width;
         state->border_width = next;
         state->base = std::move(*base);
-        const BorderToggleGeometry g = border_toggle_geometry(r.left, r.top, size_of(state->base), zoom, old_border, next);
+        const BorderToggleGeometry g =
+            border_toggle_geometry(r.left, r.top, size_of(state->base), zoom, old_border, next);
         std::optional<Canvas> shown = resize_pin_image(state->base, g.size);
         if (!shown) continue;
         state->shown = std::move(*shown);

@@ -1,16 +1,16 @@
 // clipboard_image_test.cpp: the CF_DIB reader over good blocks and a table of hostile headers, the
 // clipboard PNG decoder's expansions and limits, the CF_BITMAP rows, and the image block reader.
+#include "pin/clipboard_image.h"
+
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <limits>
 #include <vector>
 
-#include <zlib.h>
-
 #include "app/image_blocks.h"
 #include "editor/image_fixtures.h"
-#include "pin/clipboard_image.h"
 
 namespace velmora {
 namespace {
@@ -50,11 +50,13 @@ void put_be32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x) {
     for (int i = 0; i < 4; ++i) v[at + i] = static_cast<std::uint8_t>(x >> (24 - 8 * i));
 }
 
-std::vector<std::uint8_t> rgba_of(const StraightRgbaImage& img) { return {img.bytes().begin(), img.bytes().end()}; }
+std::vector<std::uint8_t> rgba_of(const StraightRgbaImage& img) {
+    return {img.bytes().begin(), img.bytes().end()};
+}
 
 // 3 x 2 at 24 bits: stride 12 (9 bytes and 3 of padding), stored bottom row first.
 const std::vector<std::uint8_t> kRows24 = {
-    1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0,            // stored row 0 (the bottom row)
+    1,  2,  3,  4,  5,  6,  7,  8,  9,  0, 0, 0,  // stored row 0 (the bottom row)
     10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0,  // stored row 1 (the top row)
 };
 
@@ -64,7 +66,7 @@ TEST(ClipboardDib, TwentyFourBitBottomUpShowsTheLastStoredRowFirst) {
     ASSERT_EQ(img->width(), 3u);
     ASSERT_EQ(img->height(), 2u);
     EXPECT_EQ(rgba_of(*img), (std::vector<std::uint8_t>{12, 11, 10, 255, 15, 14, 13, 255, 18, 17, 16, 255,  //
-                                                        3, 2, 1, 255, 6, 5, 4, 255, 9, 8, 7, 255}));
+                                                        3,  2,  1,  255, 6,  5,  4,  255, 9,  8,  7,  255}));
     DibHeader top_down;
     top_down.height = -2;
     img = parse_clipboard_dib(dib(top_down, kRows24));
@@ -123,7 +125,8 @@ TEST(ClipboardDib, HostileHeadersAreRefused) {
         {"16 bits", with([](DibHeader& h) { h.bits = 16; }), 24},
         {"8 bits with a palette", with([](DibHeader& h) { h.bits = 8; }), 1024 + 8},
         {"height 0", with([](DibHeader& h) { h.height = 0; }), 24},
-        {"height INT32_MIN", with([](DibHeader& h) { h.height = std::numeric_limits<std::int32_t>::min(); }), 24},
+        {"height INT32_MIN", with([](DibHeader& h) { h.height = std::numeric_limits<std::int32_t>::min(); }),
+         24},
         {"width 0", with([](DibHeader& h) { h.width = 0; }), 24},
         {"negative width", with([](DibHeader& h) { h.width = -3; }), 24},
         {"rows cut short", DibHeader{}, 23},
@@ -134,9 +137,10 @@ TEST(ClipboardDib, HostileHeadersAreRefused) {
         {"header size below 40", with([](DibHeader& h) { h.size = 12; }), 24},
         {"header size past the block", with([](DibHeader& h) { h.size = 0xFFFFFFF0u; }), 24},
         // Sizes whose byte counts wrap in 32 bits: 65536 x 65536 x 4 is 2^34.
-        {"a stride x height that wraps", with([](DibHeader& h) { h.width = 65536, h.height = 65536, h.bits = 32; }),
+        {"a stride x height that wraps",
+         with([](DibHeader& h) { h.width = 65536, h.height = 65536, h.bits = 32; }), 64},
+        {"above the pixel limit", with([](DibHeader& h) { h.width = 16384, h.height = 8192, h.bits = 32; }),
          64},
-        {"above the pixel limit", with([](DibHeader& h) { h.width = 16384, h.height = 8192, h.bits = 32; }), 64},
         {"a side above the canvas limit", with([](DibHeader& h) { h.width = 40000, h.height = 1; }), 120000},
         {"a huge colour table", with([](DibHeader& h) { h.colours_used = 0xFFFFFFFFu; }), 24},
         {"a colour table past the rows", with([](DibHeader& h) { h.colours_used = 4; }), 24},
@@ -158,22 +162,39 @@ TEST(ClipboardPng, ExpansionsGiveStraightRgba) {
         std::function<void(std::uint32_t, png_bytep)> row;
         std::vector<std::uint8_t> expected;  // the first pixel
     };
-    PngSpec palette{.width = 2, .height = 1, .color_type = PNG_COLOR_TYPE_PALETTE, .bit_depth = 8,
+    PngSpec palette{.width = 2,
+                    .height = 1,
+                    .color_type = PNG_COLOR_TYPE_PALETTE,
+                    .bit_depth = 8,
                     .palette = {{10, 20, 30}, {40, 50, 60}}};
     PngSpec palette_trns = palette;
     palette_trns.trns = {77};
     PngSpec palette_low = palette;
     palette_low.bit_depth = 1;
     const Case cases[] = {
-        {"8-bit RGBA kept", {.width = 2, .height = 1}, [](std::uint32_t, png_bytep r) { std::memset(r, 0, 8); r[0] = 9, r[3] = 100; },
+        {"8-bit RGBA kept",
+         {.width = 2, .height = 1},
+         [](std::uint32_t, png_bytep r) {
+             std::memset(r, 0, 8);
+             r[0] = 9, r[3] = 100;
+         },
          {9, 0, 0, 100}},
-        {"8-bit RGB opaque", {.width = 2, .height = 1, .color_type = PNG_COLOR_TYPE_RGB},
-         [](std::uint32_t, png_bytep r) { std::memset(r, 7, 6); }, {7, 7, 7, 255}},
+        {"8-bit RGB opaque",
+         {.width = 2, .height = 1, .color_type = PNG_COLOR_TYPE_RGB},
+         [](std::uint32_t, png_bytep r) { std::memset(r, 7, 6); },
+         {7, 7, 7, 255}},
         {"palette", palette, [](std::uint32_t, png_bytep r) { r[0] = 1, r[1] = 0; }, {40, 50, 60, 255}},
-        {"palette with tRNS", palette_trns, [](std::uint32_t, png_bytep r) { r[0] = 0, r[1] = 1; }, {10, 20, 30, 77}},
+        {"palette with tRNS",
+         palette_trns,
+         [](std::uint32_t, png_bytep r) { r[0] = 0, r[1] = 1; },
+         {10, 20, 30, 77}},
         {"1-bit palette", palette_low, [](std::uint32_t, png_bytep r) { r[0] = 0x80; }, {40, 50, 60, 255}},
-        {"16-bit RGBA stripped", {.width = 2, .height = 1, .bit_depth = 16},
-         [](std::uint32_t, png_bytep r) { std::memset(r, 0, 16); r[0] = 0xAB, r[1] = 0xCD, r[6] = 0xFF, r[7] = 0xFF; },
+        {"16-bit RGBA stripped",
+         {.width = 2, .height = 1, .bit_depth = 16},
+         [](std::uint32_t, png_bytep r) {
+             std::memset(r, 0, 16);
+             r[0] = 0xAB, r[1] = 0xCD, r[6] = 0xFF, r[7] = 0xFF;
+         },
          {0xAB, 0, 0, 255}},
     };
     for (const Case& c : cases) {
@@ -189,10 +210,10 @@ TEST(ClipboardPng, GreyTruncatedAndOversizedAreRefused) {
     using testing::PngSpec;
     const auto zero = [](std::uint32_t, png_bytep r) { std::memset(r, 0, 1); };
     EXPECT_FALSE(decode_clipboard_png(make_png({.color_type = PNG_COLOR_TYPE_GRAY}, zero)));
-    EXPECT_FALSE(decode_clipboard_png(make_png({.color_type = PNG_COLOR_TYPE_GRAY_ALPHA}, [](std::uint32_t, png_bytep r) {
-        std::memset(r, 0, 2);
-    })));
-    auto good = make_png({.width = 4, .height = 4}, [](std::uint32_t, png_bytep r) { std::memset(r, 1, 16); });
+    EXPECT_FALSE(decode_clipboard_png(make_png({.color_type = PNG_COLOR_TYPE_GRAY_ALPHA},
+                                               [](std::uint32_t, png_bytep r) { std::memset(r, 0, 2); })));
+    auto good =
+        make_png({.width = 4, .height = 4}, [](std::uint32_t, png_bytep r) { std::memset(r, 1, 16); });
     ASSERT_TRUE(decode_clipboard_png(good));
     good.resize(good.size() - 20);
     EXPECT_FALSE(decode_clipboard_png(good));

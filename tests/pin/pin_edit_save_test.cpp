@@ -1,7 +1,6 @@
 // pin_edit_save_test.cpp: the pin source handed to the overlay for an edit, and the save dialog of a pin
 // with what the chosen path leaves in the configuration (the extension as written).
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <array>

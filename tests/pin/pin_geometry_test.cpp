@@ -1,9 +1,9 @@
 // pin_geometry_test.cpp: where new pins go (centred with the cascade, original place, clamped, two monitors
 // with one at negative coordinates), zoom and opacity steps, nudges, the border toggle's rectangle and the
 // edit area around a pin.
-#include <gtest/gtest.h>
-
 #include "pin/pin_geometry.h"
+
+#include <gtest/gtest.h>
 
 namespace velmora {
 namespace {
@@ -27,28 +27,69 @@ TEST(PinPlacement, CentredCascadeAndOriginalPlace) {
         {"first centred pin on the primary", true, std::nullopt, kPrimary, 100, 50, 0, {910, 515}},
         {"second one cascades 20 right and down", true, std::nullopt, kPrimary, 100, 50, 1, {930, 535}},
         {"an odd size truncates toward zero", true, std::nullopt, kPrimary, 101, 51, 0, {910, 515}},
-        {"centred on the monitor at negative coordinates", true, std::nullopt, kLeft, 200, 100, 0, {-740, 262}},
-        {"the cascade does not wrap: clamped at the bottom", true, std::nullopt, kPrimary, 100, 50, 30,
+        {"centred on the monitor at negative coordinates",
+         true,
+         std::nullopt,
+         kLeft,
+         200,
+         100,
+         0,
+         {-740, 262}},
+        {"the cascade does not wrap: clamped at the bottom",
+         true,
+         std::nullopt,
+         kPrimary,
+         100,
+         50,
+         30,
          {1510, 1026}},
-        {"larger than its monitor: 4 inside the top-left", true, std::nullopt, kPrimary, 3000, 2000, 0, {4, 4}},
+        {"larger than its monitor: 4 inside the top-left",
+         true,
+         std::nullopt,
+         kPrimary,
+         3000,
+         2000,
+         0,
+         {4, 4}},
         {"no monitor known: the virtual screen", true, std::nullopt, std::nullopt, 100, 100, 0, {270, 390}},
         {"original place is kept", false, PinPoint{400, 260}, kPrimary, 400, 240, 3, {400, 260}},
-        {"original place on the left monitor", false, PinPoint{-1000, -150}, kPrimary, 300, 200, 0, {-1000, -150}},
-        {"far outside: 4 inside the virtual screen", false, PinPoint{-10000, -10000}, kPrimary, 50, 50, 0,
+        {"original place on the left monitor",
+         false,
+         PinPoint{-1000, -150},
+         kPrimary,
+         300,
+         200,
+         0,
+         {-1000, -150}},
+        {"far outside: 4 inside the virtual screen",
+         false,
+         PinPoint{-10000, -10000},
+         kPrimary,
+         50,
+         50,
+         0,
          {-1276, -196}},
-        {"past the bottom right of the virtual screen", false, PinPoint{5000, 5000}, kPrimary, 50, 50, 0,
+        {"past the bottom right of the virtual screen",
+         false,
+         PinPoint{5000, 5000},
+         kPrimary,
+         50,
+         50,
+         0,
          {1866, 1026}},
         {"centre wins over a given position", true, PinPoint{5, 5}, kPrimary, 100, 50, 0, {910, 515}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(place_new_pin(c.centre, c.position, kVirtual, c.monitor, c.w, c.h, c.live), c.expected) << c.what;
+        EXPECT_EQ(place_new_pin(c.centre, c.position, kVirtual, c.monitor, c.w, c.h, c.live), c.expected)
+            << c.what;
 }
 
 TEST(PinPlacement, ExtremeBoundsDoNotOverflow) {
     const PinRect huge{INT32_MAX - 10, INT32_MAX - 10, INT32_MAX, INT32_MAX};
     const PinPoint p = clamp_pin_origin(huge, INT32_MIN, INT32_MIN, 4096, 4096);
     EXPECT_EQ(p, (PinPoint{INT32_MAX - 6, INT32_MAX - 6}));  // not wrapped
-    EXPECT_EQ(centred_pin_origin({INT32_MIN, INT32_MIN, 0, 0}, 100, 100, 1000000000), (PinPoint{INT32_MAX, INT32_MAX}));
+    EXPECT_EQ(centred_pin_origin({INT32_MIN, INT32_MIN, 0, 0}, 100, 100, 1000000000),
+              (PinPoint{INT32_MAX, INT32_MAX}));
 }
 
 TEST(PinZoom, NotchesLimitsAndRounding) {
@@ -91,8 +132,10 @@ TEST(PinWindowRect, CentreContentAndBorderToggle) {
     EXPECT_EQ(pin_content_rect(10, 20, {204, 104}, 1, 2.0f), (PinRect{12, 22, 200, 100}));
     EXPECT_EQ(pin_content_rect(10, 20, {2, 2}, 1, 2.0f), (PinRect{12, 22, 1, 1}));
     // Border off at zoom 2 (base 102 x 52 -> 100 x 50): 2 right and down, 4 smaller on each axis.
-    EXPECT_EQ(border_toggle_geometry(10, 20, {100, 50}, 2.0f, 1, 0), (BorderToggleGeometry{{12, 22}, {200, 100}}));
-    EXPECT_EQ(border_toggle_geometry(12, 22, {102, 52}, 2.0f, 0, 1), (BorderToggleGeometry{{10, 20}, {204, 104}}));
+    EXPECT_EQ(border_toggle_geometry(10, 20, {100, 50}, 2.0f, 1, 0),
+              (BorderToggleGeometry{{12, 22}, {200, 100}}));
+    EXPECT_EQ(border_toggle_geometry(12, 22, {102, 52}, 2.0f, 0, 1),
+              (BorderToggleGeometry{{10, 20}, {204, 104}}));
 }
 
 TEST(PinEditArea, MarginToolbarAndVirtualScreen) {

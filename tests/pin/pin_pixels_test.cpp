@@ -1,5 +1,7 @@
 // pin_pixels_test.cpp: the pin border, the nearest and smooth zoom passes against plain references, the
 // content copy, the presented rows with opacity, and the alpha round trip of an edit.
+#include "pin/pin_pixels.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,8 +9,6 @@
 #include <cstring>
 #include <random>
 #include <vector>
-
-#include "pin/pin_pixels.h"
 
 namespace velmora {
 namespace {
@@ -53,12 +53,14 @@ TEST(PinBorder, RingOfTheBorderColourAroundTheSource) {
 
 TEST(PinZoomPasses, NearestTakesTheIntegerSourceIndex) {
     const Canvas base = random_canvas(37, 23, 2);
-    for (const PinSize size : {PinSize{41, 25}, PinSize{10, 7}, PinSize{37, 23}, PinSize{1, 1}, PinSize{300, 2}}) {
+    for (const PinSize size :
+         {PinSize{41, 25}, PinSize{10, 7}, PinSize{37, 23}, PinSize{1, 1}, PinSize{300, 2}}) {
         auto out = sample_nearest(base, size);
         ASSERT_TRUE(out);
         for (std::uint32_t y = 0; y < size.height; ++y)
             for (std::uint32_t x = 0; x < size.width; ++x)
-                ASSERT_EQ(out->pixel(int(x), int(y)), base.pixel(int(x * 37 / size.width), int(y * 23 / size.height)))
+                ASSERT_EQ(out->pixel(int(x), int(y)),
+                          base.pixel(int(x * 37 / size.width), int(y * 23 / size.height)))
                     << size.width << "x" << size.height << " at " << x << "," << y;
     }
 }
@@ -97,13 +99,15 @@ TEST(PinZoomPasses, BoxFilterMatchesTheColumnReferenceSmallAndThreaded) {
         PinSize size;
     };
     // The last one is above a megabyte, so it is cut into row bands on several threads.
-    for (const Case& c : {Case{9, 7, {4, 3}}, Case{64, 64, {63, 1}}, Case{100, 1, {1, 1}}, Case{1200, 700, {517, 301}}}) {
+    for (const Case& c :
+         {Case{9, 7, {4, 3}}, Case{64, 64, {63, 1}}, Case{100, 1, {1, 1}}, Case{1200, 700, {517, 301}}}) {
         const Canvas base = random_canvas(c.W, c.H, 3);
         auto got = resize_pin_image(base, c.size);
         ASSERT_TRUE(got);
         const Canvas want = box_reference(base, c.size.width, c.size.height);
         for (std::uint32_t y = 0; y < c.size.height; ++y)
-            ASSERT_EQ(std::memcmp(got->row(int(y)), want.row(int(y)), c.size.width * 4), 0) << c.W << " row " << y;
+            ASSERT_EQ(std::memcmp(got->row(int(y)), want.row(int(y)), c.size.width * 4), 0)
+                << c.W << " row " << y;
     }
 }
 
@@ -154,14 +158,17 @@ TEST(PinZoomPasses, BilinearMatchesAPerPixelReference) {
             double s = (i + 0.5) * double(src) / dst - 0.5;
             s = std::clamp(s, 0.0, double(src - 1));
             const auto i0 = std::uint32_t(s);
-            return std::array<std::uint32_t, 3>{i0, std::min(i0 + 1, src - 1), std::uint32_t((s - i0) * 256.0 + 0.5)};
+            return std::array<std::uint32_t, 3>{i0, std::min(i0 + 1, src - 1),
+                                                std::uint32_t((s - i0) * 256.0 + 0.5)};
         };
         for (std::uint32_t y = 0; y < size.height; y += 3) {
             const auto ty = tap(29, size.height, y);
             for (std::uint32_t x = 0; x < size.width; x += 5) {
                 const auto tx = tap(37, size.width, x);
-                const std::uint32_t top = lerp_reference(base.row(int(ty[0]))[tx[0]], base.row(int(ty[0]))[tx[1]], tx[2]);
-                const std::uint32_t bottom = lerp_reference(base.row(int(ty[1]))[tx[0]], base.row(int(ty[1]))[tx[1]], tx[2]);
+                const std::uint32_t top =
+                    lerp_reference(base.row(int(ty[0]))[tx[0]], base.row(int(ty[0]))[tx[1]], tx[2]);
+                const std::uint32_t bottom =
+                    lerp_reference(base.row(int(ty[1]))[tx[0]], base.row(int(ty[1]))[tx[1]], tx[2]);
                 ASSERT_EQ(got->row(int(y))[x], lerp_reference(top, bottom, ty[2])) << x << "," << y;
             }
         }
@@ -178,7 +185,8 @@ TEST(PinContent, CopyDropsTheBorderAndDemultiplies) {
     ASSERT_EQ(content->width(), 2u);
     ASSERT_EQ(content->height(), 1u);
     const std::uint8_t* px = content->data();
-    EXPECT_EQ(std::vector<std::uint8_t>(px, px + 8), (std::vector<std::uint8_t>{128, 64, 0, 128, 0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<std::uint8_t>(px, px + 8),
+              (std::vector<std::uint8_t>{128, 64, 0, 128, 0, 0, 0, 0}));
     EXPECT_FALSE(copy_pin_content(*shown, 3));  // nothing left inside
     auto all = copy_pin_content(*shown, 0);
     ASSERT_TRUE(all);

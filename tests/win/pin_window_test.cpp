@@ -141,7 +141,8 @@ TEST_F(PinWindows, TheTwentyFirstPinIsRefusedAndOneClosedMakesRoom) {
     ASSERT_EQ(pin_list().size(), 20u);
     {
         BoxCloser closer;
-        Result<HWND> refused = create_pin(PinArgs{image_of(8, 8), GetModuleHandleW(nullptr), true, std::nullopt, true});
+        Result<HWND> refused =
+            create_pin(PinArgs{image_of(8, 8), GetModuleHandleW(nullptr), true, std::nullopt, true});
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error(), "Pin limit");
         EXPECT_GE(closer.closed.load(), 1);
@@ -259,7 +260,8 @@ std::vector<std::uint8_t> dib_3x2() {
     h.biBitCount = 24;
     std::vector<std::uint8_t> v(40 + 24, 0);
     std::memcpy(v.data(), &h, 40);
-    const std::uint8_t rows[24] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0};
+    const std::uint8_t rows[24] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  0, 0, 0,
+                                   10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0};
     std::memcpy(v.data() + 40, rows, 24);
     return v;
 }
@@ -291,7 +293,8 @@ TEST_F(PinWindows, PinFromAClipboardDib) {
     const std::optional<StraightRgbaImage> content = copy_pin_content(*state);
     ASSERT_TRUE(content);
     // The last stored row is on top.
-    EXPECT_EQ(std::vector<std::uint8_t>(content->data(), content->data() + 4), (std::vector<std::uint8_t>{12, 11, 10, 255}));
+    EXPECT_EQ(std::vector<std::uint8_t>(content->data(), content->data() + 4),
+              (std::vector<std::uint8_t>{12, 11, 10, 255}));
 }
 
 TEST_F(PinWindows, PinFromAClipboardBitmapLeavesTheBitmapThere) {
@@ -314,7 +317,8 @@ TEST_F(PinWindows, PinFromAClipboardBitmapLeavesTheBitmapThere) {
     EXPECT_EQ(state->shown.width(), 9);  // with the border
     const std::optional<StraightRgbaImage> content = copy_pin_content(*state);
     ASSERT_TRUE(content);
-    EXPECT_EQ(std::vector<std::uint8_t>(content->data(), content->data() + 4), (std::vector<std::uint8_t>{10, 20, 30, 255}));
+    EXPECT_EQ(std::vector<std::uint8_t>(content->data(), content->data() + 4),
+              (std::vector<std::uint8_t>{10, 20, 30, 255}));
     ASSERT_TRUE(OpenClipboard(nullptr));
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
     EXPECT_TRUE(GetClipboardData(CF_BITMAP) != nullptr);
