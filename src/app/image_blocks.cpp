@@ -50,7 +50,8 @@ std::uint32_t get_u32(const std::uint8_t* at) {
 }
 }  // namespace
 
-std::optional<ImageBlockContent> read_image_block(std::span<const std::uint8_t> block, std::uint32_t max_side) {
+std::optional<ImageBlockContent> read_image_block(std::span<const std::uint8_t> block,
+                                                  std::uint32_t max_side) {
     if (block.size() < kImageBlockHeader) return std::nullopt;
     const std::uint32_t width = get_u32(block.data()), height = get_u32(block.data() + 4);
     if (width == 0 || height == 0 || width > max_side || height > max_side) return std::nullopt;

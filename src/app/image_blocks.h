@@ -48,6 +48,7 @@ struct ImageBlockContent {
 // Reads a block whose real size (GlobalSize, not the header's word) is `block.size()`: none when it is
 // shorter than its header says, or a side is 0 or above `max_side`. The sizes are checked in 64 bits, so
 // a header cannot wrap the sum into something small.
-std::optional<ImageBlockContent> read_image_block(std::span<const std::uint8_t> block, std::uint32_t max_side);
+std::optional<ImageBlockContent> read_image_block(std::span<const std::uint8_t> block,
+                                                  std::uint32_t max_side);
 
 }  // namespace velmora

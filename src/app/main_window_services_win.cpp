@@ -1,13 +1,12 @@
 // main_window_services_win.cpp: the pin-window check, and the entries of the subsystems still to come.
 #include "app/main_window_services_win.h"
 
-#include "app/tray_win.h"
-
 #include <string_view>
 
 #include "app/app_win.h"
 #include "app/image_blocks.h"
 #include "app/shell_dialogs_win.h"
+#include "app/tray_win.h"
 #include "common/env.h"
 #include "common/handles_win.h"
 #include "common/shell_win.h"
@@ -40,7 +39,8 @@ void create_pin_from_block(AppState& state, UniqueGlobal block) {
     std::optional<ImageBlockContent> content;
     {
         LockedGlobal locked(block.get());
-        if (locked.locked()) content = read_image_block(locked.bytes(), static_cast<std::uint32_t>(Canvas::kMaxSide));
+        if (locked.locked())
+            content = read_image_block(locked.bytes(), static_cast<std::uint32_t>(Canvas::kMaxSide));
     }
     block.reset();
     if (!content) {
@@ -50,7 +50,9 @@ void create_pin_from_block(AppState& state, UniqueGlobal block) {
     Result<HWND> pin = create_pin(PinArgs{std::move(content->image), state.hinstance,
                                           state.config.pin_position == PinPosition::Center,
                                           PinPoint{content->x, content->y}, state.config.pin_border});
-    if (!pin) show_message_box(nullptr, overlay_text_with(OverlayText::PinCreateFailed, {"e", pin.error()}), MB_ICONERROR);
+    if (!pin)
+        show_message_box(nullptr, overlay_text_with(OverlayText::PinCreateFailed, {"e", pin.error()}),
+                         MB_ICONERROR);
 }
 
 void toggle_all_pin_borders(AppState& state) {
@@ -61,7 +63,9 @@ void toggle_all_pin_borders(AppState& state) {
 }
 
 bool start_pin_edit(AppState& state, HWND pin) { return velmora::start_pin_edit(state, pin); }
-void replace_pin_image(AppState&, HWND pin, UniqueGlobal block) { take_back_edited_pin(pin, std::move(block)); }
+void replace_pin_image(AppState&, HWND pin, UniqueGlobal block) {
+    take_back_edited_pin(pin, std::move(block));
+}
 void show_pin_window(HWND pin) { velmora::show_pin_window(pin); }
 
 void save_pin(AppState& state, HWND pin) {

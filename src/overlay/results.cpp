@@ -82,7 +82,8 @@ void hand_pin_back(OverlayState& state, OverlayEffects& fx) {
     switch (fx.post_pin_image(PinMessage::PinEdited, *image, sel.x, sel.y, pin)) {
     case PinPostResult::NoMemory: return fx.show_error(overlay_text(OverlayText::PinUpdateOutOfMemory));
     case PinPostResult::LockFailed: return fx.show_error(overlay_text(OverlayText::PinUpdateLockFailed));
-    case PinPostResult::PostFailed: return fx.show_error(with_e(OverlayText::PinCreateFailed, kPinNotTaken));
+    case PinPostResult::PostFailed:
+        return fx.show_error(with_e(OverlayText::PinCreateFailed, kPinNotTaken));
     case PinPostResult::Posted: break;
     }
     close_as_done(state, fx);
@@ -243,7 +244,8 @@ void pin_selection(OverlayState& state, OverlayEffects& fx) {
             switch (fx.post_pin_image(PinMessage::NewPin, *image, sel.x + state.origin.x, sel.y + state.origin.y, 0)) {
             case PinPostResult::NoMemory: return fx.show_error(overlay_text(OverlayText::PinOutOfMemory));
             case PinPostResult::LockFailed: return fx.show_error(overlay_text(OverlayText::PinImageLockFailed));
-            case PinPostResult::PostFailed: return fx.show_error(with_e(OverlayText::PinCreateFailed, kPinNotTaken));
+            case PinPostResult::PostFailed:
+                return fx.show_error(with_e(OverlayText::PinCreateFailed, kPinNotTaken));
             case PinPostResult::Posted: break;
             }
         }

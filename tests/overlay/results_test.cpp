@@ -348,7 +348,9 @@ TEST(OverlayPin, FailuresKeepTheOverlayAndNoSelectionJustCloses) {
     // A post the main window refused: the overlay stays open with the error instead of losing the image.
     for (const bool edit : {false, true}) {
         OverlayRequest request;
-        if (edit) request.pin_edit = PinEditSource{std::vector<std::uint8_t>(30 * 20 * 4, 255), 30, 20, 10, 12, 30, 20, 7};
+        if (edit)
+            request.pin_edit =
+                PinEditSource{std::vector<std::uint8_t>(30 * 20 * 4, 255), 30, 20, 10, 12, 30, 20, 7};
         OverlayFixture f(200, 200, request);
         f.fx.pin_post_result = PinPostResult::PostFailed;
         if (edit) {
