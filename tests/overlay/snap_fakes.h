@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "overlay/snap/control_walk.h"
@@ -36,7 +37,11 @@ class FakeSnapPlatform final : public SnapPlatform {
     int attribute_queries = 0;  // every query after the window list
 
     void top_level_windows(std::vector<WindowHandle>& out) override {
-        for (const FakeWindow& w : windows) out.push_back(w.handle);
+        index_.clear();
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            out.push_back(windows[i].handle);
+            index_.emplace(windows[i].handle, i);
+        }
     }
     std::optional<IRect> window_rect(WindowHandle h) override {
         const FakeWindow* w = find(h);
@@ -58,12 +63,13 @@ class FakeSnapPlatform final : public SnapPlatform {
     }
 
   private:
+    // Looked up by handle, so a benchmark over the list measures the walk and not the fake.
     const FakeWindow* find(WindowHandle h) {
         ++attribute_queries;
-        for (const FakeWindow& w : windows)
-            if (w.handle == h) return &w;
-        return nullptr;
+        const auto it = index_.find(h);
+        return it == index_.end() ? nullptr : &windows[it->second];
     }
+    std::unordered_map<WindowHandle, std::size_t> index_;
 };
 
 // A window of the plain kind: its frame is its rectangle.
