@@ -88,7 +88,7 @@ bool WindowSnapPlatform::start_uia_worker(ControlSnapReceiver receiver, std::sha
         worker.detach();
         return true;
     } catch (const std::system_error& e) {
-        debug_line("uia: worker 线程创建失败：{}", e.what());
+        log_uia_debug(fmt::format("worker 线程创建失败：{}", e.what()));
         return false;
     }
 }

@@ -277,9 +277,8 @@ void ensure_uia_worker(OverlayState& state) {
     ControlSnapChannel channel = make_control_snap_channel();
     auto slot = std::make_shared<ControlSnapReplySlot>();
     if (!state.snap_platform->start_uia_worker(std::move(channel.receiver), slot)) {
-        // The session goes on with window snapping alone.
+        // The session goes on with window snapping alone (the platform said why).
         state.uia_worker_failed = true;
-        log_uia_debug("worker 线程创建失败");
         return;
     }
     state.uia_requests = std::move(channel.sender);
