@@ -17,6 +17,8 @@
 #include "editor/annotation_render.h"
 #include "overlay/overlay_geometry.h"
 #include "overlay/selection_state.h"
+#include "overlay/toolbar/tip/tooltip.h"
+#include "overlay/toolbar/toolbar_paint.h"
 #include "render/draw.h"
 #include "render/paint.h"
 #include "render/watermark/watermark.h"
@@ -456,13 +458,26 @@ void paint_selection_frame(Layer& c) {
 
 // ---- 7-11. Toolbar and pop-ups ----------------------------------------------------------------------
 
-// The toolbar, the font list, the colour panel and the two drop-down menus are painted by the toolbar
-// module; their rectangles already take part in the dirty rectangle, so they slot in here unchanged.
-void paint_toolbar(Layer&) {}
-void paint_font_list(Layer&) {}
+// Each piece is drawn when its rectangle, grown by 2 px, meets the dirty rectangle.
+bool piece_touches(const Layer& c, bool shown, IRect r) { return shown && rects_overlap(grow_rect(r, 2), c.d); }
+
+void paint_toolbar(Layer& c) {
+    if (c.state.toolbar && piece_touches(c, true, c.state.toolbar->bar)) paint_toolbar_bar(c.frame, c.state, c.text);
+}
+void paint_font_list(Layer& c) {
+    if (piece_touches(c, c.state.font_list.open, c.state.font_list.rect))
+        paint_font_list_popup(c.frame, c.state, c.text);
+}
+// The colour panel comes with its own module; its rectangle already takes part in the dirty rectangle.
 void paint_color_panel(Layer&) {}
-void paint_line_style_menu(Layer&) {}
-void paint_badge_mark_menu(Layer&) {}
+void paint_line_style_menu(Layer& c) {
+    if (piece_touches(c, c.state.line_style_menu.open, c.state.line_style_menu.rect))
+        paint_line_style_menu_popup(c.frame, c.state);
+}
+void paint_badge_mark_menu(Layer& c) {
+    if (piece_touches(c, c.state.badge_mark_menu.open, c.state.badge_mark_menu.rect))
+        paint_badge_mark_menu_popup(c.frame, c.state, c.text);
+}
 
 // ---- 12. Size label ---------------------------------------------------------------------------------
 
@@ -474,7 +489,10 @@ void paint_size_label(Layer& c) {
 
 // ---- 13. Tooltip ------------------------------------------------------------------------------------
 
-void paint_tooltip(Layer&) {}
+void paint_tooltip(Layer& c) {
+    const auto& tip = c.state.tooltip;
+    if (tip && piece_touches(c, true, tip->rect)) velmora::paint_tooltip(c.frame, *tip, *c.state.theme, c.s, c.text);
+}
 
 // ---- 14-15. Notices ---------------------------------------------------------------------------------
 
