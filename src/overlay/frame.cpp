@@ -81,8 +81,8 @@ std::optional<SizeLabel> current_size_label(const OverlayState& state) {
 
 // The decorations whose rectangle, grown by 2 px, joins the dirty rectangle when it touches it.
 std::vector<IRect> decoration_rects(const OverlayState& state) {
+    // The toolbar's bar is not among them: it is drawn clipped to the dirty rectangle.
     std::vector<IRect> out;
-    if (state.toolbar) out.push_back(state.toolbar->bar);
     if (state.font_list.open) out.push_back(state.font_list.rect);
     if (state.color_panel.open) out.push_back(state.color_panel.rect);
     if (state.line_style_menu.open) out.push_back(state.line_style_menu.rect);
@@ -461,8 +461,24 @@ void paint_selection_frame(Layer& c) {
 // Each piece is drawn when its rectangle, grown by 2 px, meets the dirty rectangle.
 bool piece_touches(const Layer& c, bool shown, IRect r) { return shown && rects_overlap(grow_rect(r, 2), c.d); }
 
+// The bar is drawn clipped to the dirty rectangle (it does not grow it), so that a hover change repaints
+// one button and not the whole bar: it is painted into a canvas over the part being repainted, whose
+// pixels are the layers below, and copied back.
 void paint_toolbar(Layer& c) {
-    if (c.state.toolbar && piece_touches(c, true, c.state.toolbar->bar)) paint_toolbar_bar(c.frame, c.state, c.text);
+    if (!c.state.toolbar) return;
+    const auto area = intersect_rect(grow_rect(c.state.toolbar->bar, 2), c.d);
+    if (!area) return;
+    auto part = Canvas::create(area->width, area->height);
+    if (!part) {
+        paint_toolbar_bar(c.frame, c.state, c.text);
+        return;
+    }
+    const std::size_t bytes = std::size_t(area->width) * 4;
+    for (int y = 0; y < area->height; ++y)
+        std::memcpy(part->row(y), c.frame.row(area->y + y) + area->x, bytes);
+    paint_toolbar_bar(*part, c.state, c.text, IPoint{area->x, area->y});
+    for (int y = 0; y < area->height; ++y)
+        std::memcpy(c.frame.row(area->y + y) + area->x, part->row(y), bytes);
 }
 void paint_font_list(Layer& c) {
     if (piece_touches(c, c.state.font_list.open, c.state.font_list.rect))

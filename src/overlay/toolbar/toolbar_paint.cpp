@@ -23,6 +23,7 @@ namespace {
 struct Ctx {
     Canvas& canvas;
     const OverlayState& state;
+    const ToolbarLayout& layout;  // in the canvas's pixels
     const ThemePalette& p;
     TextPainter& text;
     float t;  // the layout's scale
@@ -48,7 +49,7 @@ bool hovered(const OverlayState& st, const ToolbarCommand& c) {
 }
 
 void separator(const Ctx& c, int x, IRect row) {
-    const int gap = c.state.toolbar->gap;
+    const int gap = c.layout.gap;
     fill_vertical_line(c.canvas, x - gap / 2 - 1, row.y + c.S(7), row.height - c.S(14), c.p.separator);
 }
 
@@ -199,10 +200,16 @@ void paint_row_separators(const Ctx& c, const ToolbarLayout& t) {
 
 }  // namespace
 
-void paint_toolbar_bar(Canvas& canvas, const OverlayState& state, TextPainter& text) {
+void paint_toolbar_bar(Canvas& canvas, const OverlayState& state, TextPainter& text, IPoint origin) {
     if (!state.toolbar) return;
-    const ToolbarLayout& t = *state.toolbar;
-    const Ctx c{canvas, state, *state.theme, text, t.scale};
+    ToolbarLayout t = *state.toolbar;
+    const auto move = [&](IRect& r) { r.x -= origin.x, r.y -= origin.y; };
+    move(t.bar);
+    move(t.main_row);
+    move(t.property_row);
+    for (ToolbarButton& b : t.buttons) move(b.rect);
+    for (int& x : t.separators) x -= origin.x;
+    const Ctx c{canvas, state, t, *state.theme, text, t.scale};
     fill_rounded_rect(canvas, t.bar, 7 * t.scale, c.p.fill, c.p.border);
     for (int x : t.separators) separator(c, x, t.main_row);
     paint_row_separators(c, t);

@@ -13,7 +13,9 @@
 
 namespace velmora {
 
-void paint_toolbar_bar(Canvas& canvas, const OverlayState& state, TextPainter& text);
+// `origin` is where the canvas's top-left pixel lies in overlay pixels: the frame draws the bar into a
+// small canvas over the part it repaints.
+void paint_toolbar_bar(Canvas& canvas, const OverlayState& state, TextPainter& text, IPoint origin = {});
 void paint_line_style_menu_popup(Canvas& canvas, const OverlayState& state);
 void paint_badge_mark_menu_popup(Canvas& canvas, const OverlayState& state, TextPainter& text);
 void paint_font_list_popup(Canvas& canvas, const OverlayState& state, TextEngine& text);
