@@ -8,6 +8,7 @@
 
 #include "common/num.h"
 #include "i18n/texts.h"
+#include "overlay/overlay_geometry.h"
 #include "overlay/palette.h"
 #include "overlay/selection_state.h"
 #include "overlay/toolbar/dropdown_menu.h"
@@ -213,7 +214,18 @@ void paint_toolbar_bar(Canvas& canvas, const OverlayState& state, TextPainter& t
     fill_rounded_rect(canvas, t.bar, 7 * t.scale, c.p.fill, c.p.border);
     for (int x : t.separators) separator(c, x, t.main_row);
     paint_row_separators(c, t);
-    for (const ToolbarButton& b : t.buttons) paint_button(c, b);
+    // Only the buttons that reach into the canvas: the frame repaints parts of the bar, and laying out
+    // the labels of the others would cost more than the part itself.
+    const IRect canvas_rect{0, 0, canvas.width(), canvas.height()};
+    for (const ToolbarButton& b : t.buttons) {
+        IRect reach = grow_rect(b.rect, c.S(8));
+        if (b.command.code == kCmdOpacitySlider || b.command.code == kCmdSpacingSlider) {
+            const int left = c.S(4) + (b.command.code == kCmdOpacitySlider ? t.opacity_label_width : t.spacing_label_width);
+            reach.x -= left;
+            reach.width += left + c.S(4) + t.value_width;
+        }
+        if (rects_overlap(reach, canvas_rect)) paint_button(c, b);
+    }
 }
 
 void paint_line_style_menu_popup(Canvas& canvas, const OverlayState& state) {
