@@ -635,7 +635,7 @@ std::vector<IRect> stale_scene_rects(const OverlayState& st) {
         }
     }
     // Objects, by position in the list: an object that changed, came or went is stale where it was
-    // and where it is. A single watermark paints up to 2 px past its bounds; the margin takes that in.
+    // and where it is; the margin takes in what anti-aliasing may add around its pixel rectangle.
     const auto& before = st.scene_objects;
     const auto& now = st.document.objects;
     const auto area = [](const Annotation& a) { return grow_rect(object_pixel_rect(a), kObjectPaintMargin); };
