@@ -100,13 +100,13 @@ std::optional<ToolbarLayout> place_toolbar_for(const OverlayState& state, IRect 
     return place_toolbar_for_selection(state, selection);
 }
 
+}  // namespace
+
 std::optional<IRect> hovered_button_rect(const OverlayState& state) {
     if (!state.toolbar || state.hovered_item == kHoverNone || state.hovered_item == kHoverCornerRadius)
         return std::nullopt;
     return toolbar_button_rect(*state.toolbar, state.hovered_command);
 }
-
-}  // namespace
 
 std::optional<IRect> popup_rects_union(const OverlayState& state) {
     std::optional<IRect> r;
@@ -128,13 +128,10 @@ std::optional<IRect> take_tooltip(OverlayState& state, OverlayEffects& fx) {
 }
 
 bool clear_toolbar_hover(OverlayState& state, OverlayEffects& fx) {
-    const std::optional<IRect> old_hover =
-        state.hovered_item == kHoverCornerRadius ? std::nullopt : hovered_button_rect(state);
+    const std::optional<IRect> old_hover = hovered_button_rect(state);
     const bool had_tooltip = state.tooltip.has_value();
     const std::optional<IRect> old_tip = take_tooltip(state, fx);
-    if (had_tooltip || old_hover) {
-        if (const auto r = union_rect(grow_rect(old_hover, 1), grow_rect(old_tip, 2))) fx.repaint(*r);
-    }
+    if (had_tooltip || old_hover) repaint_hover_change(state, fx, old_tip, old_hover);
     return had_tooltip;
 }
 

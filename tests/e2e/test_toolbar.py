@@ -109,3 +109,70 @@ def test_watermark_row_labels_fit_in_every_language(h):
         ended(h, app, CANCELLED)
         h.cleanup()
         h.processes.clear()
+
+
+LINE_STYLE_CENTER = (BAR_X + 483 + 26, BAR_Y + 4 + 13)
+UNDO_CENTER = (BAR_X + 539 + 13, BAR_Y + 4 + 13)
+
+
+def test_line_style_menu_makes_the_line_dashed(h):
+    app = start(h)
+    before = h.screenshot("before")
+    expected = flat(screen_rgb(before, LEFT, TOP, WIDTH, HEIGHT))
+    clear_clipboard(h)
+    open_overlay(h, app)
+    select(h)
+    click(h, *tool_center(7))  # the line tool
+    click(h, *LINE_STYLE_CENTER)
+    # The menu stands above its button, centred on it: 96 wide, rows of 26 after 4 px of padding.
+    menu_x = BAR_X + 483 + 26 - 48
+    menu_y = BAR_Y + 4 - 2 - (8 + 3 * 26)
+    h.screenshot("line-style-menu")
+    click(h, menu_x + 48, menu_y + 4 + 26 + 13)  # dashed
+    drag(h, LEFT + 50, TOP + 40, LEFT + 350, TOP + 40)
+    time.sleep(0.3)
+    click(h, *COPY_CENTER)
+    got = png_rgb(wait_clipboard_png(h), WIDTH, HEIGHT)
+    ended(h, app, DONE)
+    bad = set(differing(got, expected, WIDTH))
+    along = [(x, 40) in bad for x in range(70, 330)]
+    drawn = sum(along)
+    if drawn < 0.3 * len(along) or drawn > 0.9 * len(along):
+        raise TestFailure(f"{drawn} of {len(along)} pixels along the line are drawn: not a dashed line")
+
+
+def test_undo_button_takes_the_drawing_back(h):
+    app = start(h)
+    before = h.screenshot("before")
+    expected = flat(screen_rgb(before, LEFT, TOP, WIDTH, HEIGHT))
+    clear_clipboard(h)
+    open_overlay(h, app)
+    select(h)
+    click(h, *tool_center(0))  # the rectangle tool
+    drag(h, LEFT + 40, TOP + 40, LEFT + 200, TOP + 150)
+    time.sleep(0.3)
+    click(h, *UNDO_CENTER)
+    click(h, *COPY_CENTER)
+    got = png_rgb(wait_clipboard_png(h), WIDTH, HEIGHT)
+    ended(h, app, DONE)
+    bad = differing(got, expected, WIDTH)
+    if bad:
+        raise TestFailure(f"{len(bad)} pixels still differ after undo, first at {bad[:5]}")
+
+
+def test_tooltip_shows_after_the_hover_delay(h):
+    app = start(h)
+    open_overlay(h, app)
+    select(h)
+    h.xdotool("mousemove", *COPY_CENTER)
+    # "Copy · Ctrl+C" in a box S(6) under the bar, centred on the button, filled opaque.
+    def shown():
+        shot = h.screenshot("tooltip")
+        row = screen_rgb(shot, COPY_CENTER[0] - 30, BAR_Y + 34 + 6 + 2, 60, 1)[0]
+        return shot if row.count((0x20, 0x20, 0x20)) >= 10 else None
+    shot = h.wait_until(shown, 10, "the copy button's tooltip", interval=0.3)
+    crop = screen_rgb(shot, COPY_CENTER[0] - 60, BAR_Y + 34 + 6 + 4, 120, 14)
+    if len(bright_columns(crop)) < 20:
+        raise TestFailure("the tooltip shows no text")
+    h.xdotool("key", "Escape")
+    ended(h, app, CANCELLED)

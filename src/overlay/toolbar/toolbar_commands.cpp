@@ -157,12 +157,6 @@ bool hover_code(std::uint8_t code) {
            code == kCmdOpacitySlider || code == kCmdSpacingSlider;
 }
 
-std::optional<IRect> current_hover_rect(const OverlayState& state) {
-    if (!state.toolbar || state.hovered_item == kHoverNone || state.hovered_item == kHoverCornerRadius)
-        return std::nullopt;
-    return toolbar_button_rect(*state.toolbar, state.hovered_command);
-}
-
 std::optional<PointF> corner_handle(const OverlayState& state) {
     const Annotation* a = selected_annotation(state);
     return a ? corner_radius_handle(*a, state.ui_scale) : std::nullopt;
@@ -342,7 +336,7 @@ void update_popup_hover(OverlayState& state, OverlayEffects& fx, IPoint p) {
 void repaint_hover_change(OverlayState& state, OverlayEffects& fx, std::optional<IRect> old_tooltip,
                           std::optional<IRect> old_hover) {
     std::optional<IRect> r = grow_rect(old_hover, 1);
-    r = union_rect(r, grow_rect(current_hover_rect(state), 1));
+    r = union_rect(r, grow_rect(hovered_button_rect(state), 1));
     r = union_rect(r, grow_rect(old_tooltip, 2));
     if (r) fx.repaint(*r);
 }
@@ -364,7 +358,7 @@ void update_toolbar_hover(OverlayState& state, OverlayEffects& fx, IPoint p) {
     const bool same = next == state.hovered_item &&
                       (next >= kHoverNone || toolbar_command_eq(command, state.hovered_command));
     if (same) return;
-    const std::optional<IRect> old_hover = current_hover_rect(state);
+    const std::optional<IRect> old_hover = hovered_button_rect(state);
     const std::optional<IRect> old_tip = take_tooltip(state, fx);
     state.hovered_item = next;
     state.hovered_command = command;
@@ -383,7 +377,7 @@ void show_hovered_tooltip(OverlayState& state, OverlayEffects& fx) {
             anchor = IRect{round_to<int>(h->x) - half, round_to<int>(h->y) - half, 2 * half, 2 * half};
             text = corner_radius_tooltip_text();
         }
-    } else if (const auto button = current_hover_rect(state)) {
+    } else if (const auto button = hovered_button_rect(state)) {
         const IRect bar = state.toolbar->bar;
         anchor = IRect{button->x, bar.y, button->width, bar.height};
         text = tooltip_text(state, state.hovered_command);
