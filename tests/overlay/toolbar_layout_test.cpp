@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/num.h"
+#include "overlay/toolbar/colorpanel/color_panel.h"
 #include "overlay/toolbar/dropdown_menu.h"
 #include "overlay/toolbar/tip/tooltip.h"
 #include "overlay/toolbar/toolbar_layout.h"
@@ -290,6 +291,15 @@ TEST(ToolbarPopups, TooltipBelowItsButtonOrAboveInsideTheMonitor) {
     EXPECT_EQ(above.y, 960 - 30 - 6);
     // Kept inside the monitor on the left, not only inside the surface.
     EXPECT_EQ(layout_tooltip({1282, 400, 26, 34}, "Copy · Ctrl+C", monitor, 1.0f, text).x, 1284);
+}
+
+// Where the colour panel would open for a swatch button: above the bar, below it without room, inside
+// the button's monitor.
+TEST(ToolbarPopups, ColourPanelRectangleStaysOnTheButtonsMonitor) {
+    const IRect monitor{1280, 0, 1920, 1080};
+    EXPECT_EQ(color_panel_rect({1290, 500, 22, 22}, {1285, 496, 760, 34}, monitor, 1.0f),
+              (IRect{1284, 496 - 206 - 6, 208, 206}));
+    EXPECT_EQ(color_panel_rect({1600, 14, 22, 22}, {1285, 10, 760, 34}, monitor, 1.0f).y, 10 + 34 + 6);
 }
 
 }  // namespace
