@@ -208,6 +208,17 @@ struct Tooltip {
     IRect rect;
 };
 
+// The toolbar's measured label widths, for the scale and language they were measured in: the texts are
+// the same for every placement of a session, so they are measured once.
+struct ToolbarLabelWidths {
+    bool measured = false;
+    float scale = 0;
+    UiLanguage language = UiLanguage::En;
+    int opacity_label = 0;
+    int spacing_label = 0;
+    int value = 0;
+};
+
 // The line-style and badge-mark drop-downs.
 struct DropdownMenu {
     bool open = false;
@@ -410,6 +421,11 @@ struct OverlayState {
     std::optional<ToolbarLayout> toolbar;
     int remembered_bar_height = 0;  // the last placed toolbar's bar height, for the size label
     std::uint8_t hovered_item = kHoverNone;
+    // The hovered button's whole command while `hovered_item` is a toolbar code: the code alone does not
+    // tell one tool button from another.
+    ToolbarCommand hovered_command;
+    // Filled on first use by the toolbar's placement, which sees the record as const.
+    mutable ToolbarLabelWidths toolbar_labels;
     std::optional<Tooltip> tooltip;
     DropdownMenu line_style_menu;
     DropdownMenu badge_mark_menu;

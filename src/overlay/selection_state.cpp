@@ -11,6 +11,8 @@
 #include "overlay/cursor/cursor_choice.h"
 #include "overlay/last_area.h"
 #include "overlay/overlay_geometry.h"
+#include "overlay/toolbar/toolbar_commands.h"
+#include "overlay/toolbar/toolbar_layout.h"
 
 namespace velmora {
 
@@ -56,6 +58,7 @@ void select_object(OverlayState& state, OverlayEffects& fx, std::optional<std::s
     if (state.selected_object == index) return;
     const bool was_selected = state.selected_object.has_value();
     state.selected_object = index;
+    refresh_toolbar_row(state, fx);
     relayout_toolbar(state, fx);
     if (state.selection && (was_selected || index))
         fx.repaint(grow_rect(*state.selection, scaled(state, 60)));
@@ -100,19 +103,17 @@ void translate_document_with_history(Document& doc, int dx, int dy) {
 
 namespace {
 
-// Where the toolbar layer places its bar for a selection. Until that layer exists no toolbar is shown,
-// and every caller already copes with an absent layout.
-std::optional<ToolbarLayout> place_toolbar_for(const OverlayState&, IRect) { return std::nullopt; }
+std::optional<ToolbarLayout> place_toolbar_for(const OverlayState& state, IRect selection) {
+    return place_toolbar_for_selection(state, selection);
+}
+
+}  // namespace
 
 std::optional<IRect> hovered_button_rect(const OverlayState& state) {
     if (!state.toolbar || state.hovered_item == kHoverNone || state.hovered_item == kHoverCornerRadius)
         return std::nullopt;
-    for (const ToolbarButton& b : state.toolbar->buttons)
-        if (b.command.code == state.hovered_item) return b.rect;
-    return std::nullopt;
+    return toolbar_button_rect(*state.toolbar, state.hovered_command);
 }
-
-}  // namespace
 
 std::optional<IRect> popup_rects_union(const OverlayState& state) {
     std::optional<IRect> r;
@@ -134,13 +135,10 @@ std::optional<IRect> take_tooltip(OverlayState& state, OverlayEffects& fx) {
 }
 
 bool clear_toolbar_hover(OverlayState& state, OverlayEffects& fx) {
-    const std::optional<IRect> old_hover =
-        state.hovered_item == kHoverCornerRadius ? std::nullopt : hovered_button_rect(state);
+    const std::optional<IRect> old_hover = hovered_button_rect(state);
     const bool had_tooltip = state.tooltip.has_value();
     const std::optional<IRect> old_tip = take_tooltip(state, fx);
-    if (had_tooltip || old_hover) {
-        if (const auto r = union_rect(grow_rect(old_hover, 1), grow_rect(old_tip, 2))) fx.repaint(*r);
-    }
+    if (had_tooltip || old_hover) repaint_hover_change(state, fx, old_tip, old_hover);
     return had_tooltip;
 }
 

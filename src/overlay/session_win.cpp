@@ -23,6 +23,7 @@
 #include "overlay/selection_state.h"
 #include "overlay/snap/snap_platform_win.h"
 #include "overlay/snap/window_snap.h"
+#include "overlay/toolbar/fontlist/font_list.h"
 
 namespace velmora {
 namespace {
@@ -102,6 +103,8 @@ OverlayOutcome run_overlay_session(const CapturedImage& image, const OverlayRequ
                                    const OverlaySessionArgs& args) {
     const OverlayOutcome cancelled{OutcomeCode::Cancelled};
     const auto started = Clock::now();
+    // The font list's families are enumerated while the user selects, not when the list first opens.
+    prefetch_font_list(text_engine());
 
     // 1-2. Class and window.
     register_overlay_class(args.instance);
