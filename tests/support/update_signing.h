@@ -5,12 +5,23 @@
 #include <sodium.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "update/release.h"
 #include "update/signature.h"
 #include "update/update_settings.h"
+#include "update/update_state.h"
+
+namespace velmora {
+
+// Readable failure messages for state comparisons.
+inline void PrintTo(const UpdateState& s, std::ostream* os) {
+    *os << "UpdateState{" << static_cast<int>(s.kind) << ", \"" << s.text << "\", " << static_cast<int>(s.percent) << "}";
+}
+
+}  // namespace velmora
 
 namespace velmora::test {
 
