@@ -1,7 +1,7 @@
 """A staged update at start-up: a signed, newer staged release replaces velmora.exe and is started while
 the old program exits with 0 before any window; a planted unsigned one is deleted and the program starts
-as usual; with update_mode "off" nothing staged is touched. The signed cases run velmora_testkey.exe, the
-same program built to trust the tests' release key (RFC 8032's first test key)."""
+as usual; with update_mode "off" nothing staged is touched. The end-to-end tests run velmora_testkey.exe,
+the program built to trust the tests' release key (RFC 8032's first test key) and a loopback address."""
 
 import hashlib
 import shutil
@@ -50,11 +50,11 @@ def plant(h, signed):
 
 
 def install_testkey_program(h):
-    """velmora_testkey.exe as velmora.exe in a folder of the test, started from there by h.start()."""
+    """The program under test copied to velmora.exe in a folder of the test, started from there by h.start()."""
     app = h.artifacts / "app"
     app.mkdir()
     program = app / "velmora.exe"
-    shutil.copyfile(h.exe.parent / "tests" / "velmora_testkey.exe", program)
+    shutil.copyfile(h.exe, program)
     h.exe = program
     return program
 
