@@ -16,12 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto text = velmora::pending_marker_text(*m);
         if (text) {
             const auto again = velmora::parse_pending_marker(*text);
-            if (!again || again->manifest_version != m->manifest_version || again->sha256 != m->sha256) std::abort();
+            if (!again || again->manifest_version != m->manifest_version || again->sha256 != m->sha256)
+                std::abort();
         }
     }
     if (const auto v = velmora::parse_release_version(bytes)) {
         const auto back = velmora::parse_release_version(velmora::release_version_text(*v));
-        if (!back || back->major != v->major || back->minor != v->minor || back->patch != v->patch) std::abort();
+        if (!back || back->major != v->major || back->minor != v->minor || back->patch != v->patch)
+            std::abort();
     }
     if (const auto b = velmora::hex_decode(bytes)) {
         if (velmora::hex_decode(velmora::hex_encode(b->data(), b->size())) != *b) std::abort();

@@ -26,8 +26,8 @@ Result<ChildRun> run_system_tool(std::wstring_view tool, const std::wstring& com
 
     // One inheritable handle to NUL serves all three streams; it is the only handle the child inherits.
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    UniqueHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                 OPEN_EXISTING, 0, nullptr));
+    UniqueHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inherit, OPEN_EXISTING, 0, nullptr));
     if (nul.get() == INVALID_HANDLE_VALUE) nul.release();
     if (!nul) return fail(fmt::format("cannot open NUL: {}", last_error_text()));
 
@@ -45,8 +45,8 @@ Result<ChildRun> run_system_tool(std::wstring_view tool, const std::wstring& com
     DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT;
     HANDLE inherited = nul.get();
     if (attr_size && InitializeProcThreadAttributeList(attrs, 1, 0, &attr_size)) {
-        if (UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &inherited, sizeof(inherited),
-                                      nullptr, nullptr)) {
+        if (UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &inherited,
+                                      sizeof(inherited), nullptr, nullptr)) {
             si.lpAttributeList = attrs;
             flags |= EXTENDED_STARTUPINFO_PRESENT;
         }
@@ -58,7 +58,8 @@ Result<ChildRun> run_system_tool(std::wstring_view tool, const std::wstring& com
                                         folder->c_str(), &si.StartupInfo, &pi);
     const DWORD create_error = GetLastError();
     if (si.lpAttributeList) DeleteProcThreadAttributeList(attrs);
-    if (!created) return fail(fmt::format("cannot start {}: {}", from_wide(app), system_error_text(create_error)));
+    if (!created)
+        return fail(fmt::format("cannot start {}: {}", from_wide(app), system_error_text(create_error)));
     UniqueHandle process(pi.hProcess);
     UniqueHandle thread(pi.hThread);
 

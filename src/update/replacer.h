@@ -31,8 +31,8 @@ Result<void> check_cmd_safe_path(std::string_view path);
 
 // "<cmd>" /d /c ""<script>" <pid> "<new>" "<current>" "<system folder>"": cmd strips the outer pair of
 // quotes and runs the rest as written; /d keeps AutoRun commands from the registry out.
-Result<std::string> replacer_command_line(std::string_view cmd_exe, std::string_view script, std::uint32_t pid,
-                                          std::string_view new_exe, std::string_view current_exe,
-                                          std::string_view system_dir);
+Result<std::string> replacer_command_line(std::string_view cmd_exe, std::string_view script,
+                                          std::uint32_t pid, std::string_view new_exe,
+                                          std::string_view current_exe, std::string_view system_dir);
 
 }  // namespace velmora

@@ -36,7 +36,8 @@ UpdateContext default_update_context();
 using DownloadProgress = std::function<void(std::uint8_t)>;
 
 // The verified file's path in `dir`, or the last route's error.
-Result<std::filesystem::path> update_download_installer(const UpdateContext& ctx, const std::filesystem::path& dir,
+Result<std::filesystem::path> update_download_installer(const UpdateContext& ctx,
+                                                        const std::filesystem::path& dir,
                                                         const ReleaseVersion& version, std::string_view url,
                                                         std::string_view expected_sha256,
                                                         const DownloadProgress& progress = {});

@@ -1,6 +1,7 @@
 // The system tools the auto-start task and the updater start: named by their system-folder path, never
 // left running past their wait, exit codes read back; and the task read through the Task Scheduler.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 
@@ -37,12 +38,35 @@ TEST(AutostartTask, QueryAndSchtasksRunWithoutHanging) {
     // Wine's schtasks keeps no task, so the task reads as absent (or as unreadable where its Task Scheduler
     // refuses); either way a status comes back and nothing waits on the tool's output.
     const AutostartStatus status = query_autostart_task();
-    EXPECT_TRUE(status.kind == AutostartStatus::Kind::NotInstalled || status.kind == AutostartStatus::Kind::Error)
+    EXPECT_TRUE(status.kind == AutostartStatus::Kind::NotInstalled ||
+                status.kind == AutostartStatus::Kind::Error)
         << autostart_status_text(status);
     const auto start = std::chrono::steady_clock::now();
     (void)run_schtasks(schtasks_delete_args());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kSchtasksWaitMs + 5000));
     EXPECT_FALSE(current_exe_path().empty());
+}
+
+TEST(AutostartTask, TheAsyncReadPostsItsResult) {
+    const HWND window =
+        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    constexpr UINT kDone = WM_APP + 77;
+    ASSERT_TRUE(autostart_query_async(window, kDone));
+    MSG msg{};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool posted = false;
+    while (!posted && std::chrono::steady_clock::now() < end) {
+        if (PeekMessageW(&msg, window, kDone, kDone, PM_REMOVE)) {
+            posted = true;
+        } else {
+            Sleep(20);
+        }
+    }
+    EXPECT_TRUE(posted);
+    EXPECT_TRUE(autostart_take_result().has_value());
+    EXPECT_FALSE(autostart_take_result().has_value());
+    DestroyWindow(window);
 }
 
 }  // namespace

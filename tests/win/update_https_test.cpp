@@ -48,17 +48,18 @@ class UpdateHttpsCa : public ::testing::Test {
 };
 
 TEST_F(UpdateHttpsCa, Trust) {
-    ASSERT_TRUE(CertAddEncodedCertificateToStore(store_, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der_.data()),
-                                                 static_cast<DWORD>(der_.size()), CERT_STORE_ADD_REPLACE_EXISTING,
-                                                 nullptr))
+    ASSERT_TRUE(CertAddEncodedCertificateToStore(
+        store_, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der_.data()),
+        static_cast<DWORD>(der_.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr))
         << GetLastError();
 }
 
 TEST_F(UpdateHttpsCa, Forget) {
-    PCCERT_CONTEXT mine = CertCreateCertificateContext(X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der_.data()),
-                                                       static_cast<DWORD>(der_.size()));
+    PCCERT_CONTEXT mine = CertCreateCertificateContext(
+        X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der_.data()), static_cast<DWORD>(der_.size()));
     ASSERT_NE(mine, nullptr);
-    PCCERT_CONTEXT found = CertFindCertificateInStore(store_, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, mine, nullptr);
+    PCCERT_CONTEXT found =
+        CertFindCertificateInStore(store_, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, mine, nullptr);
     CertFreeCertificateContext(mine);
     ASSERT_NE(found, nullptr) << "the test authority was not in the store";
     EXPECT_TRUE(CertDeleteCertificateFromStore(found));  // frees `found`
@@ -87,17 +88,23 @@ class UpdateHttps : public ::testing::Test {
 
     // The file the server answers `path` with.
     void serve(std::string_view path, std::string_view bytes) {
-        test::write_text_file(served_ / std::regex_replace(std::string(path), std::regex("[^A-Za-z0-9._-]"), "_"), bytes);
+        test::write_text_file(
+            served_ / std::regex_replace(std::string(path), std::regex("[^A-Za-z0-9._-]"), "_"), bytes);
     }
     std::string url(std::string_view path) const { return "https://localhost" + std::string(path); }
-    std::string manifest_path() const { return ctx.settings.manifest_url.substr(std::string("https://localhost").size()); }
-    std::string mirror_path(int i) const { return "/m" + std::to_string(i) + "/" + ctx.settings.manifest_url; }
+    std::string manifest_path() const {
+        return ctx.settings.manifest_url.substr(std::string("https://localhost").size());
+    }
+    std::string mirror_path(int i) const {
+        return "/m" + std::to_string(i) + "/" + ctx.settings.manifest_url;
+    }
 
     std::string publish(std::string_view version, std::string_view exe_path, std::string_view exe_bytes,
                         std::string where = {}) {
         serve(exe_path, exe_bytes);
         const std::string sha = *hex_digest(exe_bytes);
-        const std::string json = test::manifest_json(test::signed_manifest(std::string(version), url(exe_path), sha));
+        const std::string json =
+            test::manifest_json(test::signed_manifest(std::string(version), url(exe_path), sha));
         serve(where.empty() ? manifest_path() : where, json);
         return sha;
     }
