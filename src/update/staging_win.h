@@ -25,6 +25,7 @@ struct UpdateContext {
     UpdateSettings settings;
     std::filesystem::path update_dir;  // staging and markers
     std::filesystem::path temp_dir;    // an install from the settings window downloads here
+    std::filesystem::path program;     // the executable an install replaces; empty: the running one
     std::uint64_t max_installer_bytes = 512ull << 20;
     std::chrono::milliseconds installer_deadline{std::chrono::minutes(15)};
     std::chrono::milliseconds manifest_deadline{std::chrono::seconds(60)};

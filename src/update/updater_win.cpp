@@ -134,7 +134,7 @@ void install_update_job(const UpdateContext& ctx, AvailableUpdate u, HWND close_
         }
         update_set_state(UpdateState::installing(v));
         notify_settings_update_state();
-        Result<fs::path> exe = update_current_exe();
+        Result<fs::path> exe = ctx.program.empty() ? update_current_exe() : Result<fs::path>(ctx.program);
         if (!exe) return fail(exe.error());
         if (Result<void> r = update_spawn_replacer(file, sha, *exe, pid); !r) return r;
         if (s && s->version_text == v) {

@@ -11,6 +11,8 @@
 
 #include <regex>
 
+#include "app/app_messages.h"
+#include "app/window_slots.h"
 #include "update/https_client_win.h"
 #include "update/signature.h"
 #include "update/staging.h"
@@ -203,11 +205,48 @@ TEST_F(UpdateHttps, TransportLimitsAndErrors) {
 
 TEST_F(UpdateHttps, NotifyModeAnnouncesWithoutDownloading) {
     publish("1.3.0", "/rel/n.exe", "bytes");
+    const HWND main = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(main, nullptr);
+    main_window_slot().set(reinterpret_cast<WindowHandle>(main));
     update_check_job(ctx, std::nullopt, /*silent=*/false);
+    main_window_slot().set(std::nullopt);
     EXPECT_EQ(update_get_state(), UpdateState::available("1.3.0"));
+    MSG msg{};
+    EXPECT_TRUE(PeekMessageW(&msg, main, WM_APP_UPDATE_AVAILABLE, WM_APP_UPDATE_AVAILABLE, PM_REMOVE));
+    DestroyWindow(main);
     EXPECT_EQ(staged_files(), std::vector<std::string>{});
     update_check_job(ctx, std::string("1.3.0"), false);  // the skipped version, written as in the manifest
     EXPECT_EQ(update_get_state(), UpdateState::up_to_date());
+}
+
+// The settings window's install: a release found in notify mode is downloaded into the temporary folder,
+// handed to the script, and the main window is closed; a staged one is handed over without a download.
+TEST_F(UpdateHttps, InstallDownloadsOrTakesTheStagedFileThenClosesTheMainWindow) {
+    for (const bool staged_first : {false, true}) {
+        const fs::path app = ctx.temp_dir.parent_path() / (staged_first ? "app-staged" : "app-download");
+        ctx.program = app / "velmora.exe";
+        test::write_text_file(ctx.program, "the old program");
+        const std::string release = test::read_text_file(test::wine_path(VELMORA_UPDATE_STANDIN));
+        const std::string exe_path = staged_first ? "/rel/staged.exe" : "/rel/download.exe";
+        publish("1.3.0", exe_path, release);
+        update_check_job(ctx, std::nullopt, /*silent=*/staged_first);
+        ASSERT_EQ(update_get_state(), UpdateState::available("1.3.0"));
+        if (staged_first) serve(exe_path, "gone from the server");  // the staged file must be used
+        std::optional<AvailableUpdate> u = update_take_available();
+        ASSERT_TRUE(u);
+
+        const HWND main = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        install_update_job(ctx, *u, main, test::ended_process_id());
+        EXPECT_EQ(update_get_state(), UpdateState::installing("1.3.0")) << update_get_state().text;
+        MSG msg{};
+        EXPECT_TRUE(PeekMessageW(&msg, main, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+        DestroyWindow(main);
+        EXPECT_TRUE(test::wait_until_true([&] { return fs::exists(fs::path(ctx.program.wstring() + L".ran")); },
+                                          std::chrono::seconds(60)))
+            << (staged_first ? "staged" : "downloaded");
+        EXPECT_EQ(test::read_text_file(ctx.program), release);
+        EXPECT_EQ(staged_files(), std::vector<std::string>{});
+    }
 }
 
 }  // namespace
