@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "app/app_messages.h"
@@ -123,6 +124,7 @@ class UpdateHttps : public ::testing::Test {
             const std::string n = e.path().filename().string();
             if (n != "update-failed.txt") names.push_back(n);
         }
+        std::sort(names.begin(), names.end());
         return names;
     }
 
@@ -153,6 +155,19 @@ TEST_F(UpdateHttps, AForgedManifestOnTheFirstRouteDoesNotStopTheGoodOneOnTheNext
     update_check_job(ctx, std::nullopt, true);
     EXPECT_EQ(update_get_state(), UpdateState::available("1.3.0"));
     EXPECT_EQ(test::read_text_file(ctx.update_dir / "velmora-update-1.3.0.exe"), exe);
+}
+
+TEST_F(UpdateHttps, ADownloadFailingItsDigestOnAMirrorIsFetchedAgainFromTheNextRoute) {
+    const std::string exe = "release from the code host";
+    const std::string exe_path =
+        "/" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+        "/releases/download/v1.3.0/velmora.exe";
+    publish("1.3.0", exe_path, exe);
+    serve("/m1/" + url(exe_path), "a mirror serving something else");  // m2 and m3 answer 404
+    update_check_job(ctx, std::nullopt, true);
+    EXPECT_EQ(update_get_state(), UpdateState::available("1.3.0"));
+    EXPECT_EQ(test::read_text_file(ctx.update_dir / "velmora-update-1.3.0.exe"), exe);
+    EXPECT_EQ(staged_files(), (std::vector<std::string>{"pending-update.txt", "velmora-update-1.3.0.exe"}));
 }
 
 TEST_F(UpdateHttps, FailedDownloadsLeaveTheStateFailedAndNothingStaged) {
@@ -205,7 +220,8 @@ TEST_F(UpdateHttps, TransportLimitsAndErrors) {
 
 TEST_F(UpdateHttps, NotifyModeAnnouncesWithoutDownloading) {
     publish("1.3.0", "/rel/n.exe", "bytes");
-    const HWND main = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    const HWND main =
+        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(main, nullptr);
     main_window_slot().set(reinterpret_cast<WindowHandle>(main));
     update_check_job(ctx, std::nullopt, /*silent=*/false);
@@ -235,14 +251,15 @@ TEST_F(UpdateHttps, InstallDownloadsOrTakesTheStagedFileThenClosesTheMainWindow)
         std::optional<AvailableUpdate> u = update_take_available();
         ASSERT_TRUE(u);
 
-        const HWND main = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        const HWND main =
+            CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
         install_update_job(ctx, *u, main, test::ended_process_id());
         EXPECT_EQ(update_get_state(), UpdateState::installing("1.3.0")) << update_get_state().text;
         MSG msg{};
         EXPECT_TRUE(PeekMessageW(&msg, main, WM_CLOSE, WM_CLOSE, PM_REMOVE));
         DestroyWindow(main);
-        EXPECT_TRUE(test::wait_until_true([&] { return fs::exists(fs::path(ctx.program.wstring() + L".ran")); },
-                                          std::chrono::seconds(60)))
+        EXPECT_TRUE(test::wait_until_true(
+            [&] { return fs::exists(fs::path(ctx.program.wstring() + L".ran")); }, std::chrono::seconds(60)))
             << (staged_first ? "staged" : "downloaded");
         EXPECT_EQ(test::read_text_file(ctx.program), release);
         EXPECT_EQ(staged_files(), std::vector<std::string>{});
