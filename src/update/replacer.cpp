@@ -80,8 +80,8 @@ Result<std::string> replacer_command_line(std::string_view cmd_exe, std::string_
     for (std::string_view p : {cmd_exe, script, new_exe, current_exe, system_dir}) {
         if (Result<void> r = check_cmd_safe_path(p); !r) return fail(r.error());
     }
-    return fmt::format("\"{}\" /d /c \"\"{}\" {} \"{}\" \"{}\" \"{}\"\"", cmd_exe, script, pid, new_exe,
-                       current_exe, system_dir);
+    return fmt::format("\"{}\" /d /e:on /v:off /c \"\"{}\" {} \"{}\" \"{}\" \"{}\"\"", cmd_exe, script, pid,
+                       new_exe, current_exe, system_dir);
 }
 
 }  // namespace velmora

@@ -58,6 +58,15 @@ TEST_F(ApplyStaged, ASignedNewerReleaseReplacesTheProgramAndStarts) {
                                       std::chrono::seconds(30)));
 }
 
+TEST_F(ApplyStaged, AFolderNameWithCmdsSpecialCharactersIsHandledAsWritten) {
+    program = root / L"Program Files (x86)" / L"A&B !x^y" / L"velmora.exe";
+    test::write_text_file(program, "the old program");
+    stage("1.3.0", true);
+    ASSERT_TRUE(update_apply_staged_with(ctx, program, test::ended_process_id()));
+    ASSERT_TRUE(test::wait_until_true([&] { return fs::exists(ran()); }, std::chrono::seconds(60)));
+    EXPECT_NE(test::read_text_file(program), "the old program");
+}
+
 TEST_F(ApplyStaged, AnUnsignedOrStaleStagedFileIsDeletedAndNothingRuns) {
     struct Case {
         const char* version;
