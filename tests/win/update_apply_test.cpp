@@ -58,8 +58,8 @@ TEST_F(ApplyStaged, ASignedNewerReleaseReplacesTheProgramAndStarts) {
                                       std::chrono::seconds(30)));
 }
 
-TEST_F(ApplyStaged, AFolderNameWithCmdsSpecialCharactersIsHandledAsWritten) {
-    program = root / L"Program Files (x86)" / L"A&B !x^y" / L"velmora.exe";
+TEST_F(ApplyStaged, AFolderNameWithCmdsSpecialOrNonAsciiCharactersIsHandledAsWritten) {
+    program = root / L"Program Files (x86)" / L"A&B !x^y Zo\u00eb" / L"velmora.exe";
     test::write_text_file(program, "the old program");
     stage("1.3.0", true);
     ASSERT_TRUE(update_apply_staged_with(ctx, program, test::ended_process_id()));
