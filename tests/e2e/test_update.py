@@ -1,6 +1,7 @@
 """A staged update at start-up: a signed, newer staged release replaces velmora.exe and is started while
 the old program exits with 0 before any window; a planted unsigned one is deleted and the program starts
-as usual; with update_mode "off" nothing staged is touched. The end-to-end tests run velmora_testkey.exe,
+as usual; with update_mode "off" nothing staged is touched; one staged while the program runs is installed
+at Exit. The end-to-end tests run velmora_testkey.exe,
 the program built to trust the tests' release key (RFC 8032's first test key) and a loopback address."""
 
 import hashlib
@@ -13,6 +14,7 @@ WARNED = "hotkey_warned = true\n"
 SEED = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60"
 TAG = "velmora-test-tag1"
 VERSION = "1.3.0"
+WM_COMMAND, CMD_EXIT = 0x0111, 40004
 
 
 def sign(h, message):
@@ -101,3 +103,20 @@ def test_update_mode_off_leaves_a_staged_update_alone(h):
         raise TestFailure(f"velmora exited with {app.exit_code()}")
     if not (update / "pending-update.txt").exists() or not staged.exists():
         raise TestFailure("the staged update was touched although updates are off")
+
+
+def test_exit_installs_an_update_staged_while_running(h):
+    h.reset_config(WARNED)
+    program = install_testkey_program(h)
+    app = h.start()
+    h.wait_window("velmora.hidden")
+    update, staged = plant(h, signed=True)  # as a silent check leaves it
+    h.post("velmora.hidden", WM_COMMAND, CMD_EXIT)
+    code = app.wait(60, "Exit to end the program")
+    if code != 0:
+        raise TestFailure(f"velmora exited with {code}")
+    h.wait_until(program.with_name("velmora.exe.ran").exists, 60, "the staged release to replace the program")
+    if program.read_bytes() != standin(h).read_bytes():
+        raise TestFailure("velmora.exe is not the staged release after Exit")
+    if (update / "pending-update.txt").exists():
+        raise TestFailure("the marker is still there")
