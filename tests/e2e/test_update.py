@@ -1,8 +1,8 @@
-"""A staged update at start-up: a signed, newer staged release replaces velmora.exe and is started while
-the old program exits with 0 before any window; a planted unsigned one is deleted and the program starts
-as usual; with update_mode "off" nothing staged is touched; one staged while the program runs is installed
-at Exit. The end-to-end tests run velmora_testkey.exe,
-the program built to trust the tests' release key (RFC 8032's first test key) and a loopback address."""
+"""Staged updates: at start-up a signed, newer staged release replaces velmora.exe and is started while the
+old program exits with 0 before any window; a planted unsigned one is deleted and the program starts as
+usual; with update_mode "off" nothing staged is touched; one staged while the program runs is installed
+at Exit. The end-to-end tests run velmora_testkey.exe, the program built to trust the tests' release key
+(RFC 8032's first test key) and a loopback manifest address."""
 
 import hashlib
 import shutil
