@@ -25,6 +25,9 @@ constexpr uint32_t WM_APP_CONTROL_SNAP_REPLY = kWmApp + 4;
 constexpr uint32_t WM_APP_QUICK_SAVE_DONE = kWmApp + 48;
 constexpr uint32_t WM_APP_COPY_DONE = kWmApp + 49;
 
+// Pin windows.
+constexpr uint32_t WM_APP_PIN_SMOOTH_DONE = kWmApp + 1;  // a smooth zoom pass waits in the pin's slot
+
 // Settings window.
 constexpr uint32_t WM_APP_UPDATE_STATE = kWmApp + 20;
 constexpr uint32_t WM_APP_THEME_CHANGED = kWmApp + 81;

@@ -17,6 +17,7 @@
 #include "pin/clipboard_image.h"
 #include "pin/pin_clipboard_win.h"
 #include "pin/pin_list.h"
+#include "pin/pin_pixels.h"
 #include "pin/pin_window_win.h"
 #include "win/app_window_support.h"
 
@@ -175,6 +176,49 @@ TEST_F(PinWindows, WheelZoomKeepsTheCentreAndTheSmoothPassKeepsTheSize) {
     const std::optional<StraightRgbaImage> content = copy_pin_content(*state);
     ASSERT_TRUE(content);
     EXPECT_EQ(content->width(), 800u);
+}
+
+bool same_pixels(const Canvas& a, const Canvas& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.row(y), b.row(y), std::size_t(a.width()) * 4) != 0) return false;
+    return true;
+}
+
+// Pumps messages until `done` or about five seconds have passed.
+template <typename F>
+bool pump_until(F done) {
+    for (int i = 0; i < 250 && !done(); ++i) {
+        pump();
+        Sleep(20);
+    }
+    return done();
+}
+
+TEST_F(PinWindows, TheSmoothPassRunsOffTheUiThreadAndAStaleOneIsDropped) {
+    HWND pin = make_pin(300, 200, {100, 100}, false);
+    PinState* state = live_pin_state(pin);
+    SendMessageW(pin, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)),
+                 0);  // 270 x 180, nearest
+    const std::optional<Canvas> smooth = resize_pin_image(*state->base, {270, 180});
+    ASSERT_TRUE(smooth);
+    ASSERT_FALSE(same_pixels(state->shown, *smooth));
+    SendMessageW(pin, WM_TIMER, kPinSmoothTimer, 0);  // returns before the pass is done
+    EXPECT_TRUE(pump_until([&] { return same_pixels(state->shown, *smooth); }));
+
+    // A notch after the pass started makes it stale: the window keeps the newer nearest image.
+    SendMessageW(pin, WM_TIMER, kPinSmoothTimer, 0);
+    SendMessageW(pin, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);  // 243 x 162
+    KillTimer(pin, kPinSmoothTimer);
+    const std::optional<Canvas> nearest = sample_nearest(*state->base, {243, 162});
+    Sleep(300);
+    pump();
+    EXPECT_TRUE(same_pixels(state->shown, *nearest));
+    // Closing a pin while its pass runs is safe: the worker keeps what it needs.
+    SendMessageW(pin, WM_TIMER, kPinSmoothTimer, 0);
+    DestroyWindow(pin);
+    Sleep(300);
+    pump();
 }
 
 TEST_F(PinWindows, BorderToggleAtZoomTwoKeepsTheImageInPlace) {
