@@ -1,4 +1,5 @@
-// main_window_services_win.cpp: the pin-window check, and the entries of the subsystems still to come.
+// main_window_services_win.cpp: the pin-window check, the pin entries (forwarded to src/pin), and the
+// entries of the subsystems still to come.
 #include "app/main_window_services_win.h"
 
 #include <string_view>
