@@ -386,5 +386,38 @@ TEST(WindowSnapSession, ControlSnapOffSendsNoRequests) {
     EXPECT_EQ(f.platform.worker_starts_asked, 0);
 }
 
+
+TEST(WindowSnapSession, APressEndsTheSlideAndRepliesDuringItAreDropped) {
+    SnapFixture f;
+    f.hover_at(200, 100);
+    const IRect control{180, 90, 60, 30};
+    f.reply({control});
+    ASSERT_TRUE(f.state.snap_animation.running);
+    f.press(200, 100);
+    EXPECT_FALSE(f.state.snap_animation.running);
+    EXPECT_EQ(f.state.snap_rect, control);
+    ASSERT_TRUE(f.state.snap_press);
+    EXPECT_EQ(f.state.snap_press->rect, control);
+    // A reply that lands while the press decides is not taken.
+    f.state.pending_request = PendingControlRequest{f.state.request_seq, 1};
+    f.reply({IRect{190, 95, 20, 10}});
+    EXPECT_EQ(f.state.snap_rect, control);
+    f.release(200, 100);
+    EXPECT_EQ(f.state.selection, control);
+}
+
+TEST(WindowSnapSession, LeavingTheShownControlAsksAtOnce) {
+    SnapFixture f;
+    f.hover_at(200, 100);
+    const IRect control{180, 90, 60, 30};
+    f.reply({control});
+    for (int i = 0; i < 6; ++i) f.tick(kTimerSnapAnimation);
+    const std::uint64_t seq = f.state.request_seq;
+    f.hover_at(200, 119);  // 19 px, still on the control
+    EXPECT_EQ(f.state.request_seq, seq);
+    f.hover_at(200, 121);  // 21 px, below the control
+    EXPECT_EQ(f.state.request_seq, seq + 1);
+}
+
 }  // namespace
 }  // namespace velmora::testing
