@@ -1,12 +1,13 @@
 // control_walk_test.cpp: the worker's descent over recorded element trees (smallest element under the
 // point, ties, clipping to the frame, the level and element budgets, the client-area fallback), the
 // capacity-one channel and the worker loop on a thread of its own.
+#include "overlay/snap/control_walk.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "overlay/snap/control_walk.h"
 #include "overlay/snap/snap_channel.h"
 #include "overlay/snap_fakes.h"
 
@@ -19,12 +20,12 @@ ControlSnapRequest at(int x, int y, IRect frame = kFrame) { return ControlSnapRe
 
 TEST(ControlWalk, DescendsToTheSmallestElementUnderThePoint) {
     FakeTree t;
-    const auto pane = t.add(0, kFrame);               // as large as the frame: not listed
-    t.add(pane, IRect{500, 0, 300, 600});             // beside the point
+    const auto pane = t.add(0, kFrame);    // as large as the frame: not listed
+    t.add(pane, IRect{500, 0, 300, 600});  // beside the point
     const auto panel = t.add(pane, IRect{0, 0, 400, 600});
     const auto big = t.add(panel, IRect{10, 10, 300, 300});
-    t.add(panel, IRect{20, 20, 100, 100});            // the smaller of two under the point
-    t.add(big, IRect{30, 30, 5, 5});                  // under big, never visited: big was not chosen
+    t.add(panel, IRect{20, 20, 100, 100});  // the smaller of two under the point
+    t.add(big, IRect{30, 30, 5, 5});        // under big, never visited: big was not chosen
     const ControlWalk w = walk_control_rects(t, at(50, 50));
     EXPECT_EQ(w.rects, (std::vector<IRect>{IRect{20, 20, 100, 100}, IRect{0, 0, 400, 600}}));
     EXPECT_EQ(t.live_nodes, 0) << "every element is released";
@@ -126,7 +127,8 @@ TEST(ControlSnapChannel, WorkerLoopAnswersAndEndsWhenTheSenderGoes) {
     ControlSnapRequest r = at(50, 50);
     r.seq = 7;
     ch.sender.send(r);
-    for (int i = 0; i < 500 && notified.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 500 && notified.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(notified.load(), 1);
     const auto reply = slot->take();
     ASSERT_TRUE(reply);
