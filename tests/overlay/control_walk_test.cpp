@@ -140,5 +140,45 @@ TEST(ControlSnapChannel, WorkerLoopAnswersAndEndsWhenTheSenderGoes) {
     worker.join();  // ends by itself once the channel is closed
 }
 
+// A target application that hangs inside a UI Automation call: the overlay's sends return at once, the
+// session lets go of the channel without waiting, and the worker ends by itself once the call returns.
+TEST(ControlSnapChannel, AHungWorkerNeverHoldsTheOverlay) {
+    struct HangingTree final : AutomationTree {
+        std::atomic<bool> release{false};
+        std::atomic<bool> entered{false};
+        std::unique_ptr<AutomationNode> root(WindowHandle) override {
+            entered = true;
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return nullptr;
+        }
+        std::unique_ptr<AutomationNode> first_child(AutomationNode&) override { return nullptr; }
+        std::unique_ptr<AutomationNode> next_sibling(AutomationNode&) override { return nullptr; }
+        std::optional<IRect> bounds(AutomationNode&) override { return std::nullopt; }
+        std::optional<IRect> client_rect(WindowHandle) override { return std::nullopt; }
+    };
+    auto tree = std::make_shared<HangingTree>();
+    std::atomic<bool> ended = false;
+    ControlSnapChannel ch = make_control_snap_channel();
+    auto slot = std::make_shared<ControlSnapReplySlot>();
+    std::thread worker([receiver = std::move(ch.receiver), slot, tree, &ended]() mutable {
+        serve_control_requests(receiver, *tree, *slot, [] {});
+        ended = true;
+    });
+    ch.sender.send(at(1, 1));
+    while (!tree->entered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ch.sender.send(at(2, 2)), ControlSnapSender::Sent::Queued);
+    EXPECT_EQ(ch.sender.send(at(3, 3)), ControlSnapSender::Sent::Replaced);
+    { ControlSnapSender session_over = std::move(ch.sender); }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_FALSE(ended);
+    tree->release = true;
+    worker.join();
+    EXPECT_TRUE(ended);
+    // The hung call's reply is still left for whoever reads it; the queued requests are not answered.
+    EXPECT_EQ(slot->take()->rects.size(), 0u);
+    EXPECT_FALSE(slot->take());
+}
+
 }  // namespace
 }  // namespace velmora::testing
