@@ -54,11 +54,11 @@ void run_capture_session(CaptureJob job, std::atomic<bool>& busy, CaptureSession
                 fill_placeholders(app_text(AppText::ScreenCaptureFailed), {{"e", image.error()}}));
         } else {
             debug_line("截图会话抓屏 {}x{}，原点 ({}, {})", image->width, image->height, image->x, image->y);
-            const OverlayOutcome outcome = host.run_overlay(*image, job);
+            const OverlayOutcome outcome = host.run_overlay(std::move(*image), job);
             // A long screenshot continues on this thread once it exists; until then its request ends here.
             (void)outcome;
         }
-    }  // the grab is not kept past the session
+    }  // the grab is not kept past the session, which owned it
     debug_line("截图会话结束");
     busy.store(false, std::memory_order_release);
     host.post_finished(job.main_window);

@@ -59,8 +59,9 @@ class CaptureSessionHost {
   public:
     virtual ~CaptureSessionHost() = default;
     virtual Result<CapturedImage> grab_virtual_screen() = 0;
-    // The overlay session on the grab, on this thread until its window is gone.
-    virtual OverlayOutcome run_overlay(const CapturedImage& image, const CaptureJob& job) = 0;
+    // The overlay session on the grab, on this thread until its window is gone; the session takes the
+    // grab over.
+    virtual OverlayOutcome run_overlay(CapturedImage image, const CaptureJob& job) = 0;
     virtual void show_error(std::string_view text) = 0;
     virtual void post_finished(WindowHandle main_window) = 0;
 };

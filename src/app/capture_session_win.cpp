@@ -3,6 +3,10 @@
 
 #include <windows.h>
 
+#include <exception>
+#include <system_error>
+#include <thread>
+
 #include "app/app_messages.h"
 #include "app/app_win.h"
 #include "app/hotkeys_win.h"
@@ -17,18 +21,47 @@ namespace {
 
 class SessionHost final : public CaptureSessionHost {
   public:
-    Result<CapturedImage> grab_virtual_screen() override { return capture_virtual_screen(); }
-    OverlayOutcome run_overlay(const CapturedImage& image, const CaptureJob& job) override {
+    explicit SessionHost(HINSTANCE instance) : instance_(instance) {}
+
+    // The screen is grabbed on a helper thread while this one, which will run the overlay, creates the
+    // hidden overlay window, its DIB section and pixel helpers: none of them is on screen yet, so none
+    // can be in the picture, and their cost is no longer added to the grab's.
+    Result<CapturedImage> grab_virtual_screen() override {
+        Result<CapturedImage> image = fail("");
+        std::exception_ptr thrown;
+        const auto grab = [&] {
+            try {
+                image = capture_virtual_screen();
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+        };
+        std::jthread helper;
+        try {
+            helper = std::jthread(grab);
+        } catch (const std::system_error&) {
+            grab();  // no thread to spare: one after the other
+        }
+        const VirtualScreen screen = virtual_screen_metrics();
+        prepared_ = prepare_overlay(instance_, screen.width, screen.height);
+        if (helper.joinable()) helper.join();
+        if (thrown) std::rethrow_exception(thrown);
+        return image;
+    }
+    OverlayOutcome run_overlay(CapturedImage image, const CaptureJob& job) override {
         const OverlayRequest request = overlay_request_from_config(job.settings, *job.palette);
-        const OverlaySessionArgs args{reinterpret_cast<HINSTANCE>(job.hinstance),
-                                      reinterpret_cast<HWND>(job.main_window)};
-        return run_overlay_session(image, request, args);
+        const OverlaySessionArgs args{instance_, reinterpret_cast<HWND>(job.main_window)};
+        return run_overlay_session(std::move(image), request, args, &prepared_);
     }
     void show_error(std::string_view text) override { show_message_box(nullptr, text, MB_ICONERROR); }
     void post_finished(WindowHandle main_window) override {
         // A failed post is ignored: the flag is already clear, so the next request still starts.
         (void)PostMessageW(reinterpret_cast<HWND>(main_window), WM_APP_CAPTURE_FINISHED, 0, 0);
     }
+
+  private:
+    HINSTANCE instance_;
+    PreparedOverlay prepared_;  // what a failed grab leaves unused goes with the host
 };
 
 class Launcher final : public CaptureLauncher {
@@ -60,7 +93,7 @@ void start_capture(AppState& state) {
 }
 
 void run_capture_session_thread(CaptureJob job) {
-    SessionHost host;
+    SessionHost host(reinterpret_cast<HINSTANCE>(job.hinstance));
     run_capture_session(std::move(job), capture_busy(), host);
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_messages.h"
@@ -96,48 +97,90 @@ bool run_loop(HWND hwnd) {
 
 }  // namespace
 
-OverlayOutcome run_overlay_session(const CapturedImage& image, const OverlayRequest& request,
-                                   const OverlaySessionArgs& args) {
+PreparedOverlay::PreparedOverlay(PreparedOverlay&& other) noexcept
+    : window(std::exchange(other.window, nullptr)),
+      window_error(std::move(other.window_error)),
+      record(std::move(other.record)) {}
+
+PreparedOverlay& PreparedOverlay::operator=(PreparedOverlay&& other) noexcept {
+    if (this == &other) return *this;
+    destroy_window_quietly(window);
+    window = std::exchange(other.window, nullptr);
+    window_error = std::move(other.window_error);
+    record = std::move(other.record);
+    return *this;
+}
+
+PreparedOverlay::~PreparedOverlay() { destroy_window_quietly(window); }
+
+PreparedOverlay prepare_overlay(HINSTANCE instance, int width, int height) {
+    PreparedOverlay p;
+    // 1-2. Class and window.
+    register_overlay_class(instance);
+    const auto before_window = Clock::now();
+    Result<HWND> created = create_overlay_window(instance);
+    timing_line("建窗：CreateWindowEx {}", elapsed(Clock::now() - before_window));
+    if (!created) {
+        p.window_error = created.error();
+        return p;
+    }
+    p.window = *created;
+    p.record = std::make_unique<OverlayWindow>(OverlayState{});
+    // 7. The presentation surface: the record's frame canvas is made over its pixels, so frames are
+    // composed where the window blits from and presenting needs no copy.
+    if (width > 0 && height > 0) {
+        if (Result<DibSurface> surface = create_dib_dc(width, height)) p.record->surface = std::move(*surface);
+    }
+    p.record->pool.start_helpers();
+    return p;
+}
+
+OverlayOutcome run_overlay_session(CapturedImage image, const OverlayRequest& request,
+                                   const OverlaySessionArgs& args, PreparedOverlay* prepared) {
     const OverlayOutcome cancelled{OutcomeCode::Cancelled};
     const auto started = Clock::now();
 
-    // 1-2. Class and window.
-    register_overlay_class(args.instance);
-    const auto before_window = Clock::now();
-    Result<HWND> created = create_overlay_window(args.instance);
-    timing_line("建窗：CreateWindowEx {}", elapsed(Clock::now() - before_window));
-    if (!created) {
+    PreparedOverlay made_here;
+    if (!prepared || !prepared->window || !prepared->record) {
+        made_here = prepare_overlay(args.instance, int(image.width), int(image.height));
+        prepared = &made_here;
+    }
+    if (!prepared->window) {
         show_message_box(
             nullptr,
-            overlay_text_with(OverlayText::OverlayWindowCreateFailed, {"e", created.error()}),
+            overlay_text_with(OverlayText::OverlayWindowCreateFailed, {"e", prepared->window_error}),
             MB_ICONERROR);
         return cancelled;
     }
-    const HWND hwnd = *created;
+    const HWND hwnd = prepared->window;
+    std::unique_ptr<OverlayWindow> w = std::move(prepared->record);
+    prepared->window = nullptr;  // from here the session destroys it
 
-    // 7. The presentation surface, first: the record's frame canvas is made over its pixels, so frames
-    // are composed where the window blits from and presenting needs no copy.
+    // 7. A DIB of the image's size (the screen may have changed size while it was grabbed).
     const auto before_dib = Clock::now();
-    Result<DibSurface> surface = create_dib_dc(int(image.width), int(image.height));
-    const auto dib_time = Clock::now() - before_dib;
-    if (!surface) {
-        debug_line("覆盖层初始化失败：{}", surface.error());
-        destroy_window_quietly(hwnd);
-        return cancelled;
+    if (w->surface.empty() || w->surface.width() != int(image.width) || w->surface.height() != int(image.height)) {
+        w->surface = DibSurface();
+        Result<DibSurface> surface = create_dib_dc(int(image.width), int(image.height));
+        if (!surface) {
+            debug_line("覆盖层初始化失败：{}", surface.error());
+            destroy_window_quietly(hwnd);
+            return cancelled;
+        }
+        w->surface = std::move(*surface);
     }
+    const auto dib_time = Clock::now() - before_dib;
 
-    // 3-6. The record with its canvases; the recapture hotkey needs the window and the settings.
-    const auto before_state = Clock::now();
-    Result<OverlayState> built =
-        build_overlay_state(image, request, ui_scale_factor(request.ui_scale), surface->bits());
-    const auto state_time = Clock::now() - before_state;
+    // 3-6. The record with its canvases, dimmed over the session's pool; the recapture hotkey needs the
+    // window and the settings.
+    OverlaySetupTimes times;
+    Result<OverlayState> built = build_overlay_state(std::move(image), request, ui_scale_factor(request.ui_scale),
+                                                     w->surface.bits(), &w->pool, &times);
     if (!built) {
         debug_line("覆盖层初始化失败：{}", built.error());
         destroy_window_quietly(hwnd);
         return cancelled;
     }
-    auto w = std::make_unique<OverlayWindow>(std::move(*built));
-    w->surface = std::move(*surface);  // the section's pixels stay where they are
+    w->state = std::move(*built);  // the canvases' pixels stay where they are
     w->hwnd = hwnd;
     OverlayState& state = w->state;
     state.overlay_window = reinterpret_cast<WindowHandle>(hwnd);
@@ -145,9 +188,8 @@ OverlayOutcome run_overlay_session(const CapturedImage& image, const OverlayRequ
     state.monitors = overlay_monitors(state.origin);
     state.key_char_map = system_key_char;
     register_recapture_hotkey(*w);
-    // The canvases are made inside the record's set-up, so their copies and the dimming are one figure.
-    timing_line("初始化：状态（原图 clone、暗化、暗图 clone）{}，DIB {}", elapsed(state_time),
-                elapsed(dib_time));
+    timing_line("初始化：原图 clone {}，暗化 {}，暗图 clone {}，DIB {}", elapsed(times.clean_copy),
+                elapsed(times.dimming), elapsed(times.dimmed_copy), elapsed(dib_time));
 
     // 8. No input method until a text editor asks for one.
     w->detached_ime = ImmAssociateContext(hwnd, nullptr);

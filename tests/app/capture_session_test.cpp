@@ -92,7 +92,7 @@ struct FakeHost final : CaptureSessionHost {
         if (throw_on_grab) throw std::bad_alloc();
         return grab;
     }
-    OverlayOutcome run_overlay(const CapturedImage& image, const CaptureJob& job) override {
+    OverlayOutcome run_overlay(CapturedImage image, const CaptureJob& job) override {
         calls.push_back("overlay " + std::to_string(image.width) + "x" + std::to_string(image.height) +
                         " for " + std::to_string(job.main_window) + (busy.load() ? " (busy)" : " (idle)"));
         return OverlayOutcome{OutcomeCode::Cancelled};
@@ -135,7 +135,7 @@ TEST(CaptureSessionBody, AGrabThatRunsOutOfMemoryIsAFailedCapture) {
 TEST(CaptureSessionBody, ASuccessfulGrabRunsTheOverlayWhileBusyAndEndsWithoutABox) {
     std::atomic<bool> busy{true};
     FakeHost host(busy);
-    host.grab = CapturedImage{std::vector<std::uint8_t>(16, 255), 2, 2, -1920, 0};
+    host.grab = CapturedImage{PixelBuffer(std::vector<std::uint8_t>(16, 255)), 2, 2, -1920, 0};
     CaptureJob job;
     job.main_window = 5;
     run_capture_session(job, busy, host);

@@ -25,16 +25,13 @@ namespace velmora {
 namespace {
 
 CapturedImage pattern_image(std::uint32_t w, std::uint32_t h) {
-    CapturedImage img;
-    img.width = w;
-    img.height = h;
-    img.pixels.resize(std::size_t(w) * h * 4);
+    CapturedImage img = CapturedImage::blank(w, h);
     for (std::uint32_t y = 0; y < h; ++y)
         for (std::uint32_t x = 0; x < w; ++x) {
-            std::uint8_t* p = &img.pixels[(std::size_t(y) * w + x) * 4];
-            p[0] = std::uint8_t(x * 3);
-            p[1] = std::uint8_t(y * 5);
-            p[2] = std::uint8_t(x + y);
+            std::uint8_t* p = &img.bgra[(std::size_t(y) * w + x) * 4];
+            p[2] = std::uint8_t(x * 3);  // R
+            p[1] = std::uint8_t(y * 5);  // G
+            p[0] = std::uint8_t(x + y);  // B
             p[3] = 255;
         }
     return img;
@@ -209,11 +206,11 @@ TEST(OverlayWindow, PinKeyPostsTheStraightImageBlockToTheMainWindow) {
     EXPECT_EQ(field(1), 2u);
     EXPECT_EQ(std::int32_t(field(2)), -90);
     EXPECT_EQ(std::int32_t(field(3)), 25);
-    const CapturedImage source = pattern_image(320, 240);
+    const std::vector<std::uint8_t> source = pattern_image(320, 240).to_rgba();
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             for (int c = 0; c < 4; ++c)
-                EXPECT_EQ(b[16 + (y * 3 + x) * 4 + c], source.pixels[((5 + y) * 320 + 10 + x) * 4 + c]);
+                EXPECT_EQ(b[16 + (y * 3 + x) * 4 + c], source[((5 + y) * 320 + 10 + x) * 4 + c]);
     EXPECT_EQ(got->second, 0);
 }
 
