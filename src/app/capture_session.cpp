@@ -40,9 +40,9 @@ CaptureStart begin_capture_session(std::atomic<bool>& busy, CaptureLauncher& lau
 void run_capture_session(CaptureJob job, std::atomic<bool>& busy, CaptureSessionHost& host) {
     debug_line("截图会话开始");
     {
-        Result<CapturedImage> image = fail("");
+        Result<IRect> image = fail("");
         try {
-            image = host.grab_virtual_screen();
+            image = host.grab_virtual_screen(job);
         } catch (const std::exception& e) {
             // A virtual screen too large for memory fails the capture; it must not end the thread with
             // the busy flag still set, which would refuse every later capture.
@@ -54,11 +54,11 @@ void run_capture_session(CaptureJob job, std::atomic<bool>& busy, CaptureSession
                 fill_placeholders(app_text(AppText::ScreenCaptureFailed), {{"e", image.error()}}));
         } else {
             debug_line("截图会话抓屏 {}x{}，原点 ({}, {})", image->width, image->height, image->x, image->y);
-            const OverlayOutcome outcome = host.run_overlay(std::move(*image), job);
+            const OverlayOutcome outcome = host.run_overlay(job);
             // A long screenshot continues on this thread once it exists; until then its request ends here.
             (void)outcome;
         }
-    }  // the grab is not kept past the session, which owned it
+    }  // the host keeps the grab no longer than the session
     debug_line("截图会话结束");
     busy.store(false, std::memory_order_release);
     host.post_finished(job.main_window);

@@ -58,10 +58,12 @@ CaptureStart begin_capture_session(std::atomic<bool>& busy, CaptureLauncher& lau
 class CaptureSessionHost {
   public:
     virtual ~CaptureSessionHost() = default;
-    virtual Result<CapturedImage> grab_virtual_screen() = 0;
-    // The overlay session on the grab, on this thread until its window is gone; the session takes the
-    // grab over.
-    virtual OverlayOutcome run_overlay(CapturedImage image, const CaptureJob& job) = 0;
+    // Grabs the whole virtual screen and keeps it for run_overlay; the grab's virtual-screen rectangle,
+    // or the error. The host may set the overlay up on the grab from here on (the Windows host builds
+    // the overlay's record on the grab's own thread while this one makes the overlay window).
+    virtual Result<IRect> grab_virtual_screen(const CaptureJob& job) = 0;
+    // The overlay session on the kept grab, on this thread until its window is gone.
+    virtual OverlayOutcome run_overlay(const CaptureJob& job) = 0;
     virtual void show_error(std::string_view text) = 0;
     virtual void post_finished(WindowHandle main_window) = 0;
 };

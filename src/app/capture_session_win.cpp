@@ -23,15 +23,25 @@ class SessionHost final : public CaptureSessionHost {
   public:
     explicit SessionHost(HINSTANCE instance) : instance_(instance) {}
 
-    // The screen is grabbed on a helper thread while this one, which will run the overlay, creates the
-    // hidden overlay window, its DIB section and pixel helpers: none of them is on screen yet, so none
-    // can be in the picture, and their cost is no longer added to the grab's.
-    Result<CapturedImage> grab_virtual_screen() override {
-        Result<CapturedImage> image = fail("");
+    // The screen is grabbed on a helper thread, which then builds the overlay's record from it (DIB,
+    // canvases, first frame), while this thread, which will run the overlay, creates its hidden window:
+    // nothing of the overlay is on screen yet, so none of it can be in the picture, and the cost of a
+    // new thread's first window is no longer added to the grab's.
+    Result<IRect> grab_virtual_screen(const CaptureJob& job) override {
+        const OverlayRequest request = overlay_request_from_config(job.settings, *job.palette);
+        Result<IRect> grabbed = fail("");
         std::exception_ptr thrown;
+        prepared_.ensure_record();
         const auto grab = [&] {
             try {
-                image = capture_virtual_screen();
+                Result<CapturedImage> image = capture_virtual_screen();
+                if (!image) {
+                    grabbed = fail(std::move(image.error()));
+                    return;
+                }
+                grabbed = IRect{image->x, image->y, int(image->width), int(image->height)};
+                // A record that cannot be built ends the session quietly, as a failed set-up does.
+                (void)build_overlay_record(prepared_, std::move(*image), request);
             } catch (...) {
                 thrown = std::current_exception();
             }
@@ -42,16 +52,14 @@ class SessionHost final : public CaptureSessionHost {
         } catch (const std::system_error&) {
             grab();  // no thread to spare: one after the other
         }
-        const VirtualScreen screen = virtual_screen_metrics();
-        prepared_ = prepare_overlay(instance_, screen.width, screen.height);
+        prepare_overlay(prepared_, instance_);
         if (helper.joinable()) helper.join();
         if (thrown) std::rethrow_exception(thrown);
-        return image;
+        return grabbed;
     }
-    OverlayOutcome run_overlay(CapturedImage image, const CaptureJob& job) override {
-        const OverlayRequest request = overlay_request_from_config(job.settings, *job.palette);
+    OverlayOutcome run_overlay(const CaptureJob& job) override {
         const OverlaySessionArgs args{instance_, reinterpret_cast<HWND>(job.main_window)};
-        return run_overlay_session(std::move(image), request, args, &prepared_);
+        return run_prepared_overlay_session(prepared_, args);
     }
     void show_error(std::string_view text) override { show_message_box(nullptr, text, MB_ICONERROR); }
     void post_finished(WindowHandle main_window) override {

@@ -181,8 +181,13 @@ void bgra_to_rgba_reference(std::span<const std::uint8_t> bgra, std::span<std::u
     }
 }
 
-void make_opaque(std::span<std::uint8_t> pixels) {
-    map_pixels_parallel(pixels.data(), pixels.data(), pixels.size() / 4, SetAlpha{});
+void make_opaque(std::span<std::uint8_t> pixels) { make_opaque(pixels, parallelism_or_four()); }
+
+void make_opaque(std::span<std::uint8_t> pixels, unsigned parallelism) {
+    std::uint8_t* base = pixels.data();
+    run_chunks(pixel_pass_chunks(pixels.size(), parallelism), [base](IndexRange c) {
+        map_pixels(base + 4 * c.begin, base + 4 * c.begin, c.end - c.begin, SetAlpha{});
+    });
 }
 
 void copy_row_swap_rb(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, std::size_t stride,

@@ -127,6 +127,8 @@ void bgra_to_rgba_reference(std::span<const std::uint8_t> bgra, std::span<std::u
 // Byte 3 of every whole 4-byte pixel becomes 255, in place, split like swap_red_blue. GDI leaves the
 // fourth byte of a screen copy undefined (0 under Wine), and captured pixels are opaque.
 void make_opaque(std::span<std::uint8_t> pixels);
+// The same with `parallelism` processors in place of the machine's (1: on the calling thread).
+void make_opaque(std::span<std::uint8_t> pixels, unsigned parallelism);
 
 // Copies pixels [x, x + width) of row `row` from `src` to `dst`, exchanging bytes 0 and 2 of each.
 // Both buffers hold rows `stride` bytes apart; `src` starts at row 0, `dst` at row `first_row` (it may be

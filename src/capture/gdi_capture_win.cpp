@@ -59,7 +59,7 @@ Result<CapturedImage> grab_gdi(std::int32_t x, std::int32_t y, std::int32_t widt
 
     const std::span<std::uint8_t> pixels(static_cast<std::uint8_t*>(bits),
                                          static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height));
-    make_opaque(pixels);
+    make_opaque(pixels, 1);
     CapturedImage image;
     image.bgra = PixelBuffer::adopt(pixels, delete_section, section.release());
     image.width = static_cast<std::uint32_t>(width);

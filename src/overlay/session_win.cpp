@@ -100,7 +100,9 @@ bool run_loop(HWND hwnd) {
 PreparedOverlay::PreparedOverlay(PreparedOverlay&& other) noexcept
     : window(std::exchange(other.window, nullptr)),
       window_error(std::move(other.window_error)),
-      record(std::move(other.record)) {}
+      record(std::move(other.record)),
+      record_built(std::exchange(other.record_built, false)),
+      record_error(std::move(other.record_error)) {}
 
 PreparedOverlay& PreparedOverlay::operator=(PreparedOverlay&& other) noexcept {
     if (this == &other) return *this;
@@ -108,13 +110,19 @@ PreparedOverlay& PreparedOverlay::operator=(PreparedOverlay&& other) noexcept {
     window = std::exchange(other.window, nullptr);
     window_error = std::move(other.window_error);
     record = std::move(other.record);
+    record_built = std::exchange(other.record_built, false);
+    record_error = std::move(other.record_error);
     return *this;
 }
 
 PreparedOverlay::~PreparedOverlay() { destroy_window_quietly(window); }
 
-PreparedOverlay prepare_overlay(HINSTANCE instance, int width, int height) {
-    PreparedOverlay p;
+OverlayWindow& PreparedOverlay::ensure_record() {
+    if (!record) record = std::make_unique<OverlayWindow>(OverlayState{});
+    return *record;
+}
+
+void prepare_overlay(PreparedOverlay& p, HINSTANCE instance) {
     // 1-2. Class and window.
     register_overlay_class(instance);
     const auto before_window = Clock::now();
@@ -122,80 +130,86 @@ PreparedOverlay prepare_overlay(HINSTANCE instance, int width, int height) {
     timing_line("建窗：CreateWindowEx {}", elapsed(Clock::now() - before_window));
     if (!created) {
         p.window_error = created.error();
-        return p;
+        return;
     }
+    destroy_window_quietly(p.window);
     p.window = *created;
-    p.record = std::make_unique<OverlayWindow>(OverlayState{});
-    // 7. The presentation surface: the record's frame canvas is made over its pixels, so frames are
-    // composed where the window blits from and presenting needs no copy.
-    if (width > 0 && height > 0) {
-        if (Result<DibSurface> surface = create_dib_dc(width, height)) p.record->surface = std::move(*surface);
-    }
-    p.record->pool.start_helpers();
-    return p;
 }
 
-OverlayOutcome run_overlay_session(CapturedImage image, const OverlayRequest& request,
-                                   const OverlaySessionArgs& args, PreparedOverlay* prepared) {
-    const OverlayOutcome cancelled{OutcomeCode::Cancelled};
-    const auto started = Clock::now();
+Result<void> build_overlay_record(PreparedOverlay& p, CapturedImage image, const OverlayRequest& request) {
+    OverlayWindow& w = p.ensure_record();
+    p.record_built = false;
+    const auto failed = [&p](std::string error) -> Result<void> {
+        p.record_error = error;
+        return fail(std::move(error));
+    };
 
-    PreparedOverlay made_here;
-    if (!prepared || !prepared->window || !prepared->record) {
-        made_here = prepare_overlay(args.instance, int(image.width), int(image.height));
-        prepared = &made_here;
-    }
-    if (!prepared->window) {
-        show_message_box(
-            nullptr,
-            overlay_text_with(OverlayText::OverlayWindowCreateFailed, {"e", prepared->window_error}),
-            MB_ICONERROR);
-        return cancelled;
-    }
-    const HWND hwnd = prepared->window;
-    std::unique_ptr<OverlayWindow> w = std::move(prepared->record);
-    prepared->window = nullptr;  // from here the session destroys it
-
-    // 7. A DIB of the image's size (the screen may have changed size while it was grabbed).
+    // 7. The presentation surface, first: the record's frame canvas is made over its pixels, so frames
+    // are composed where the window blits from and presenting needs no copy.
     const auto before_dib = Clock::now();
-    if (w->surface.empty() || w->surface.width() != int(image.width) || w->surface.height() != int(image.height)) {
-        w->surface = DibSurface();
+    if (w.surface.empty() || w.surface.width() != int(image.width) || w.surface.height() != int(image.height)) {
+        w.surface = DibSurface();
         Result<DibSurface> surface = create_dib_dc(int(image.width), int(image.height));
-        if (!surface) {
-            debug_line("覆盖层初始化失败：{}", surface.error());
-            destroy_window_quietly(hwnd);
-            return cancelled;
-        }
-        w->surface = std::move(*surface);
+        if (!surface) return failed(surface.error());
+        w.surface = std::move(*surface);
     }
     const auto dib_time = Clock::now() - before_dib;
 
-    // 3-6. The record with its canvases, dimmed over the session's pool; the recapture hotkey needs the
-    // window and the settings.
+    // 4-6. The record with its canvases, dimmed over the record's pool.
+    w.pool.start_helpers();
     OverlaySetupTimes times;
     Result<OverlayState> built = build_overlay_state(std::move(image), request, ui_scale_factor(request.ui_scale),
-                                                     w->surface.bits(), &w->pool, &times);
-    if (!built) {
-        debug_line("覆盖层初始化失败：{}", built.error());
+                                                     w.surface.bits(), &w.pool, &times);
+    if (!built) return failed(built.error());
+    w.state = std::move(*built);  // the canvases' pixels stay where they are
+    timing_line("初始化：原图 clone {}，暗化 {}，暗图 clone {}，DIB {}", elapsed(times.clean_copy),
+                elapsed(times.dimming), elapsed(times.dimmed_copy), elapsed(dib_time));
+    p.record_built = true;
+    return ok();
+}
+
+OverlayOutcome run_overlay_session(CapturedImage image, const OverlayRequest& request,
+                                   const OverlaySessionArgs& args) {
+    PreparedOverlay prepared;
+    prepare_overlay(prepared, args.instance);
+    if (prepared.window) (void)build_overlay_record(prepared, std::move(image), request);
+    return run_prepared_overlay_session(prepared, args);
+}
+
+OverlayOutcome run_prepared_overlay_session(PreparedOverlay& prepared, const OverlaySessionArgs& args) {
+    const OverlayOutcome cancelled{OutcomeCode::Cancelled};
+    const auto started = Clock::now();
+
+    if (!prepared.window) {
+        show_message_box(
+            nullptr,
+            overlay_text_with(OverlayText::OverlayWindowCreateFailed, {"e", prepared.window_error}),
+            MB_ICONERROR);
+        return cancelled;
+    }
+    const HWND hwnd = std::exchange(prepared.window, nullptr);  // from here the session destroys it
+    if (!prepared.record_built || !prepared.record) {
+        debug_line("覆盖层初始化失败：{}", prepared.record_error);
         destroy_window_quietly(hwnd);
         return cancelled;
     }
-    w->state = std::move(*built);  // the canvases' pixels stay where they are
+    std::unique_ptr<OverlayWindow> w = std::move(prepared.record);
+    prepared.record_built = false;
     w->hwnd = hwnd;
     OverlayState& state = w->state;
     state.overlay_window = reinterpret_cast<WindowHandle>(hwnd);
     state.main_window = reinterpret_cast<WindowHandle>(args.main_window);
     state.monitors = overlay_monitors(state.origin);
     state.key_char_map = system_key_char;
+    // 3. The recapture hotkey needs the window and the settings.
     register_recapture_hotkey(*w);
-    timing_line("初始化：原图 clone {}，暗化 {}，暗图 clone {}，DIB {}", elapsed(times.clean_copy),
-                elapsed(times.dimming), elapsed(times.dimmed_copy), elapsed(dib_time));
 
     // 8. No input method until a text editor asks for one.
     w->detached_ime = ImmAssociateContext(hwnd, nullptr);
     w->ime_detached = true;
 
-    // 9-10. Where the pointer is, and the hint panel it may cover.
+    // 9-10. Where the pointer is, and the hint panel it may cover. These stay on this thread, whose
+    // window calls have already set it up, where a first call on the grab's thread costs more.
     POINT cursor{};
     if (GetCursorPos(&cursor) && !state.pointer) {
         state.pointer = IPoint{cursor.x - state.origin.x, cursor.y - state.origin.y};

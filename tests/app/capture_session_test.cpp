@@ -81,18 +81,19 @@ TEST(CaptureJob, IsASnapshotWithThePaletteOfTheTheme) {
 struct FakeHost final : CaptureSessionHost {
     explicit FakeHost(std::atomic<bool>& b) : busy(b) {}
     std::atomic<bool>& busy;
-    Result<CapturedImage> grab = fail("BitBlt failed");
+    Result<IRect> grab = fail("BitBlt failed");
     std::vector<std::string> calls;
     bool busy_when_posted = true;
 
     bool throw_on_grab = false;
 
-    Result<CapturedImage> grab_virtual_screen() override {
+    Result<IRect> grab_virtual_screen(const CaptureJob&) override {
         calls.push_back("grab");
         if (throw_on_grab) throw std::bad_alloc();
         return grab;
     }
-    OverlayOutcome run_overlay(CapturedImage image, const CaptureJob& job) override {
+    OverlayOutcome run_overlay(const CaptureJob& job) override {
+        const IRect image = *grab;
         calls.push_back("overlay " + std::to_string(image.width) + "x" + std::to_string(image.height) +
                         " for " + std::to_string(job.main_window) + (busy.load() ? " (busy)" : " (idle)"));
         return OverlayOutcome{OutcomeCode::Cancelled};
@@ -135,7 +136,7 @@ TEST(CaptureSessionBody, AGrabThatRunsOutOfMemoryIsAFailedCapture) {
 TEST(CaptureSessionBody, ASuccessfulGrabRunsTheOverlayWhileBusyAndEndsWithoutABox) {
     std::atomic<bool> busy{true};
     FakeHost host(busy);
-    host.grab = CapturedImage{PixelBuffer(std::vector<std::uint8_t>(16, 255)), 2, 2, -1920, 0};
+    host.grab = IRect{-1920, 0, 2, 2};
     CaptureJob job;
     job.main_window = 5;
     run_capture_session(job, busy, host);
