@@ -1,13 +1,16 @@
 // floor_bench_win.cpp: the floor of hotkey-to-overlay, as a bare program does it with nothing of the
 // product: one BitBlt of the virtual screen into a new 32-bit DIB section, then a new full-screen topmost
 // popup shown with that image blitted to its DC, timed from the start to the image being on the window.
-// Prints the median of its runs in the line scripts/bench-win reads ("floor ... median N ms").
+// Prints the median of its runs and the runs themselves ("floor runs: ..."), which
+// bench/win/hotkey_bench.py reads. Beside them, the same on a new thread each time, as a capture session
+// runs: under Wine a thread's first window call also sets up its own display connection.
 #include <windows.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -108,14 +111,21 @@ int main(int argc, char** argv) {
 
     const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
     const int w = GetSystemMetrics(SM_CXVIRTUALSCREEN), h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const double ms = floor_ms(instance, x, y, w, h);
+    std::vector<double> times, fresh;
+    for (int i = 0; i < 2 * runs; ++i) {
+        double ms = -1;
+        if (i % 2 == 0) {
+            ms = floor_ms(instance, x, y, w, h);
+            times.push_back(ms);
+        } else {
+            std::thread([&] { ms = floor_ms(instance, x, y, w, h); }).join();
+            steps.pop_back();  // the step figures are the main thread's
+            fresh.push_back(ms);
+        }
         if (ms < 0) {
             std::printf("floor run failed: %lu\n", GetLastError());
             return 1;
         }
-        times.push_back(ms);
         Sleep(50);  // the desktop repaints where the window was before the next grab
         pump();
     }
@@ -131,5 +141,9 @@ int main(int argc, char** argv) {
     std::printf("  steps' medians: grab %.1f ms, CreateWindowEx %.1f ms, SetWindowPos %.1f ms, blit to the "
                 "window %.1f ms\n",
                 step(&Steps::grab), step(&Steps::window), step(&Steps::show), step(&Steps::blit));
+    std::printf("  the same on a new thread each run: median %.1f ms\n", median_of(fresh));
+    std::printf("floor runs:");
+    for (double t : times) std::printf(" %.2f", t);
+    std::printf("\n");
     return 0;
 }

@@ -3,11 +3,14 @@
 number of times (Esc closes it each time) and prints the medians of the figures from the same sessions:
 the time from the screenshot hotkey to the overlay being shown with its first frame, and the steps
 inside it (the screen grab, the window made beside it, the record's set-up, SetWindowPos, the first
-frame). With --floor-ms (the floor program's median of the same screen) it prints the ratio to it."""
+frame). With --floor (the floor program, floor_bench_win.exe) it runs the floor in the same Wine
+environment right before and right after the sessions and prints the ratio to the median of both, since
+other work on the machine moves both figures."""
 
 import argparse
 import re
 import statistics
+import subprocess
 import sys
 from pathlib import Path
 
@@ -44,13 +47,27 @@ def main():
     ap.add_argument("--build", required=True)
     ap.add_argument("--runs", type=int, default=8)
     ap.add_argument("--wine-dir", help="the Wine environment to run in (default: the build's)")
-    ap.add_argument("--floor-ms", type=float, help="the floor program's median on the same screen")
+    ap.add_argument("--floor", help="the floor program to run before and after the sessions")
     args = ap.parse_args()
     root = Path(__file__).resolve().parents[2]
     build = Path(args.build)
     h = Harness(build, build / "velmora.exe", str(root / "scripts" / "wine-env"), "hotkey-bench",
                 wine_dir=args.wine_dir)
+    floor_runs = []
+
+    def run_floor():
+        if not args.floor:
+            return
+        out = subprocess.run(["wine", args.floor, str(args.runs)], env=h.env, capture_output=True, text=True,
+                             timeout=300).stdout.replace("\r", "")
+        for line in out.splitlines():
+            if line.startswith("floor runs:"):
+                floor_runs.extend(float(v) for v in line.split(":", 1)[1].split())
+            else:
+                print(line)
+
     try:
+        run_floor()
         h.reset_config("hotkey_warned = true\n")
         app = h.start(env={"VELMORA_TIMING": "1"})
         h.wait_until(lambda: "[velmora] Raw Input " in app.stderr_text(), 60, "start-up")
@@ -64,6 +81,7 @@ def main():
         text = app.stderr_text()
     finally:
         h.cleanup()
+    run_floor()
     shown = durations("热键到覆盖层显示", text)
     if not shown:
         print("no timing lines found", file=sys.stderr)
@@ -76,8 +94,10 @@ def main():
         values = durations(pattern, text)
         if values:
             print(f"  {label}: {statistics.median(values):.1f} ms")
-    if args.floor_ms:
-        print(f"  ratio to the floor ({args.floor_ms:.1f} ms): {median / args.floor_ms:.2f} (target 1.10)")
+    if floor_runs:
+        floor = statistics.median(floor_runs)
+        print(f"floor, median of {len(floor_runs)} runs before and after the sessions: {floor:.1f} ms")
+        print(f"ratio hotkey-to-overlay / floor: {median / floor:.2f} (target 1.10)")
     return 0
 
 

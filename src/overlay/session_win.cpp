@@ -54,7 +54,13 @@ std::vector<IRect> overlay_monitors(IPoint origin) {
     return monitors;
 }
 
-std::uint32_t system_key_char(std::uint32_t key) { return MapVirtualKeyW(key, MAPVK_VK_TO_CHAR); }
+// A letter key's character is its own code on every layout, so letters are answered without the system:
+// a thread's first MapVirtualKeyW loads its keyboard layout, 12-21 ms under Wine, and the hint panel of
+// every session asks for its letter keys.
+std::uint32_t system_key_char(std::uint32_t key) {
+    if (key >= 'A' && key <= 'Z') return key;
+    return MapVirtualKeyW(key, MAPVK_VK_TO_CHAR);
+}
 
 // DestroyWindow runs the procedure's WM_DESTROY, which posts WM_QUIT for the loop. Where no loop will
 // read it (a set-up that failed, a loop that already ended), it is taken out again so the thread's next
