@@ -56,7 +56,6 @@ void BM_BgraToRgba4K(benchmark::State& state) {
 }
 BENCHMARK(BM_BgraToRgba4K)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-
 // Plain reference: copy then swap byte by byte and set alpha, as a straightforward loop would.
 void BM_ReferenceCopySwap4K(benchmark::State& state) {
     const auto src = screen_like();

@@ -71,8 +71,8 @@ double floor_ms(HINSTANCE instance, int x, int y, int w, int h) {
     ReleaseDC(nullptr, screen);
     const auto grab_end = Clock::now();
 
-    HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClass, kClass, WS_POPUP, x, y, w, h, nullptr,
-                                nullptr, instance, nullptr);
+    HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClass, kClass, WS_POPUP, x, y, w, h,
+                                nullptr, nullptr, instance, nullptr);
     const auto window_end = Clock::now();
     auto show_end = window_end;
     bool shown = false;
@@ -87,8 +87,8 @@ double floor_ms(HINSTANCE instance, int x, int y, int w, int h) {
     }
     const auto end = Clock::now();
     const double ms = std::chrono::duration<double, std::milli>(end - start).count();
-    steps.push_back({ms_between(start, grab_end), ms_between(grab_end, window_end), ms_between(window_end, show_end),
-                     ms_between(show_end, end)});
+    steps.push_back({ms_between(start, grab_end), ms_between(grab_end, window_end),
+                     ms_between(window_end, show_end), ms_between(show_end, end)});
 
     if (hwnd) DestroyWindow(hwnd);
     pump();
@@ -134,13 +134,15 @@ int main(int argc, char** argv) {
         for (const Steps& s : steps) v.push_back(s.*field);
         return median_of(v);
     };
-    std::printf("floor %dx%d (one BitBlt into a DIB section, a full-screen topmost popup shown with it), "
-                "median of %d: %.1f ms (min %.1f, max %.1f)\n",
-                w, h, runs, median_of(times), *std::min_element(times.begin(), times.end()),
-                *std::max_element(times.begin(), times.end()));
-    std::printf("  steps' medians: grab %.1f ms, CreateWindowEx %.1f ms, SetWindowPos %.1f ms, blit to the "
-                "window %.1f ms\n",
-                step(&Steps::grab), step(&Steps::window), step(&Steps::show), step(&Steps::blit));
+    std::printf(
+        "floor %dx%d (one BitBlt into a DIB section, a full-screen topmost popup shown with it), "
+        "median of %d: %.1f ms (min %.1f, max %.1f)\n",
+        w, h, runs, median_of(times), *std::min_element(times.begin(), times.end()),
+        *std::max_element(times.begin(), times.end()));
+    std::printf(
+        "  steps' medians: grab %.1f ms, CreateWindowEx %.1f ms, SetWindowPos %.1f ms, blit to the "
+        "window %.1f ms\n",
+        step(&Steps::grab), step(&Steps::window), step(&Steps::show), step(&Steps::blit));
     std::printf("  the same on a new thread each run: median %.1f ms\n", median_of(fresh));
     std::printf("floor runs:");
     for (double t : times) std::printf(" %.2f", t);

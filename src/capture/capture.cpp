@@ -64,9 +64,8 @@ void map_pixels(const std::uint8_t* src, std::uint8_t* dst, std::size_t count, O
 template <typename Op>
 void map_pixels_parallel(const std::uint8_t* src, std::uint8_t* dst, std::size_t count, Op op) {
     const auto chunks = pixel_pass_chunks(count * 4, parallelism_or_four());
-    run_chunks(chunks, [&](IndexRange c) {
-        map_pixels(src + 4 * c.begin, dst + 4 * c.begin, c.end - c.begin, op);
-    });
+    run_chunks(chunks,
+               [&](IndexRange c) { map_pixels(src + 4 * c.begin, dst + 4 * c.begin, c.end - c.begin, op); });
 }
 
 void release_nothing(void*) {}
@@ -95,7 +94,10 @@ PixelBuffer& PixelBuffer::operator=(const PixelBuffer& other) {
 
 // A moved vector keeps its block, so the span taken of it stays valid.
 PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
-    : owned_(std::move(other.owned_)), bytes_(other.bytes_), release_(other.release_), handle_(other.handle_) {
+    : owned_(std::move(other.owned_)),
+      bytes_(other.bytes_),
+      release_(other.release_),
+      handle_(other.handle_) {
     other.bytes_ = {};
     other.release_ = nullptr;
     other.handle_ = nullptr;
@@ -124,7 +126,8 @@ void PixelBuffer::reset() noexcept {
     owned_ = {};
 }
 
-CapturedImage CapturedImage::blank(std::uint32_t width, std::uint32_t height, std::int32_t x, std::int32_t y) {
+CapturedImage CapturedImage::blank(std::uint32_t width, std::uint32_t height, std::int32_t x,
+                                   std::int32_t y) {
     CapturedImage image;
     image.bgra = PixelBuffer(std::size_t{width} * height * 4);
     image.width = width;
@@ -237,7 +240,9 @@ void dim_rgb_copy(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst
     }
 }
 
-void dim_rgb_span(std::span<std::uint8_t> pixels, std::uint32_t factor) { dim_rgb_copy(pixels, pixels, factor); }
+void dim_rgb_span(std::span<std::uint8_t> pixels, std::uint32_t factor) {
+    dim_rgb_copy(pixels, pixels, factor);
+}
 
 Result<void> blit_layer(std::span<std::uint8_t> dst, std::uint32_t dst_width, std::uint32_t dst_height,
                         std::int32_t dx, std::int32_t dy, PixelView src) {

@@ -69,7 +69,8 @@ struct CapturedImage {
     std::int32_t y = 0;
 
     // An image of the size with every byte 0 (nothing covered yet).
-    static CapturedImage blank(std::uint32_t width, std::uint32_t height, std::int32_t x = 0, std::int32_t y = 0);
+    static CapturedImage blank(std::uint32_t width, std::uint32_t height, std::int32_t x = 0,
+                               std::int32_t y = 0);
     // The pixels as R, G, B, A bytes, rows top-down, width × 4 apart (the same values: opaque and
     // uncovered pixels are the same premultiplied or straight).
     std::vector<std::uint8_t> to_rgba() const;
@@ -163,7 +164,9 @@ struct PixelView {
     std::uint32_t height = 0;
 };
 
-inline PixelView view_of(const CapturedImage& image) { return {image.bgra.bytes(), image.width, image.height}; }
+inline PixelView view_of(const CapturedImage& image) {
+    return {image.bgra.bytes(), image.width, image.height};
+}
 
 // Copies `src` into `dst` (dst_width × dst_height pixels, rows dst_width × 4 bytes) with its top-left at
 // (dx, dy), clipped to the destination. Nothing to copy is success. A row whose span runs past either

@@ -57,8 +57,9 @@ Result<CapturedImage> grab_gdi(std::int32_t x, std::int32_t y, std::int32_t widt
     }
     const auto blt_end = Clock::now();
 
-    const std::span<std::uint8_t> pixels(static_cast<std::uint8_t*>(bits),
-                                         static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height));
+    const std::span<std::uint8_t> pixels(
+        static_cast<std::uint8_t*>(bits),
+        static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height));
     // On this thread: the pass takes ~0.6 ms at 1920x1080 under Wine, where starting helper threads for
     // it took 7-17 ms.
     make_opaque(pixels, 1);

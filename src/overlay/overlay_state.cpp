@@ -83,7 +83,8 @@ namespace {
 // it), else a canvas of its own.
 Result<Canvas> frame_canvas_for(int w, int h, std::span<std::uint8_t> frame_pixels) {
     if (!frame_pixels.empty()) {
-        if (auto shared = Canvas::over_memory(frame_pixels, w, h, static_cast<std::size_t>(w) * 4)) return shared;
+        if (auto shared = Canvas::over_memory(frame_pixels, w, h, static_cast<std::size_t>(w) * 4))
+            return shared;
     }
     return Canvas::create(w, h);
 }
@@ -99,7 +100,8 @@ void paste_pin(Canvas& canvas, const PinEditSource& pin) {
     const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{pin.y} + pin.height, canvas.height());
     if (x0 >= x1 || y0 >= y1) return;
     for (std::int64_t y = y0; y < y1; ++y) {
-        const std::size_t from = (static_cast<std::size_t>(y - pin.y) * pin.width + static_cast<std::size_t>(x0 - pin.x)) * 4;
+        const std::size_t from =
+            (static_cast<std::size_t>(y - pin.y) * pin.width + static_cast<std::size_t>(x0 - pin.x)) * 4;
         convert::rgba_to_premul_fast(pin.pixels.data() + from, canvas.row(static_cast<int>(y)) + x0,
                                      static_cast<int>(x1 - x0));
     }
@@ -183,7 +185,8 @@ Result<OverlayState> build_overlay_state(CapturedImage image, const OverlayReque
         const auto copy_start = Clock::now();
         auto dimmed = clean->clone();
         auto frame = frame_canvas_for(w, h, frame_pixels);
-        if (!dimmed || !frame || !frame->copy_pixels_from(*clean)) return fail("Failed to create the source pixmap");
+        if (!dimmed || !frame || !frame->copy_pixels_from(*clean))
+            return fail("Failed to create the source pixmap");
         t.dimmed_copy = Clock::now() - copy_start;
         s.clean_canvas = std::move(*clean);
         s.dimmed_canvas = std::move(*dimmed);

@@ -153,7 +153,8 @@ Result<void> build_overlay_record(PreparedOverlay& p, CapturedImage image, const
     // 7. The presentation surface, first: the record's frame canvas is made over its pixels, so frames
     // are composed where the window blits from and presenting needs no copy.
     const auto before_dib = Clock::now();
-    if (w.surface.empty() || w.surface.width() != int(image.width) || w.surface.height() != int(image.height)) {
+    if (w.surface.empty() || w.surface.width() != int(image.width) ||
+        w.surface.height() != int(image.height)) {
         w.surface = DibSurface();
         Result<DibSurface> surface = create_dib_dc(int(image.width), int(image.height));
         if (!surface) return failed(surface.error());
@@ -164,8 +165,8 @@ Result<void> build_overlay_record(PreparedOverlay& p, CapturedImage image, const
     // 4-6. The record with its canvases, dimmed over the record's pool.
     w.pool.start_helpers();
     OverlaySetupTimes times;
-    Result<OverlayState> built = build_overlay_state(std::move(image), request, ui_scale_factor(request.ui_scale),
-                                                     w.surface.bits(), &w.pool, &times);
+    Result<OverlayState> built = build_overlay_state(
+        std::move(image), request, ui_scale_factor(request.ui_scale), w.surface.bits(), &w.pool, &times);
     if (!built) return failed(built.error());
     w.state = std::move(*built);  // the canvases' pixels stay where they are
     timing_line("初始化：原图 clone {}，暗化 {}，暗图 clone {}，DIB {}", elapsed(times.clean_copy),
@@ -188,8 +189,7 @@ OverlayOutcome run_prepared_overlay_session(PreparedOverlay& prepared, const Ove
 
     if (!prepared.window) {
         show_message_box(
-            nullptr,
-            overlay_text_with(OverlayText::OverlayWindowCreateFailed, {"e", prepared.window_error}),
+            nullptr, overlay_text_with(OverlayText::OverlayWindowCreateFailed, {"e", prepared.window_error}),
             MB_ICONERROR);
         return cancelled;
     }

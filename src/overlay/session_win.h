@@ -49,7 +49,8 @@ void prepare_overlay(PreparedOverlay& prepared, HINSTANCE instance);
 // the dimmed first frame in the DIB (the session takes the image over: its pixels become the clean
 // canvas; the dimming runs over the record's pool). Makes no window call. The error is also kept in
 // `record_error`.
-Result<void> build_overlay_record(PreparedOverlay& prepared, CapturedImage image, const OverlayRequest& request);
+Result<void> build_overlay_record(PreparedOverlay& prepared, CapturedImage image,
+                                  const OverlayRequest& request);
 
 // Shows a prepared session full-screen at the image's virtual-screen position and runs it until its
 // window is destroyed, on the thread that made the window. A session that cannot start (no window, a

@@ -14,7 +14,8 @@ namespace {
 CapturedImage solid(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::uint8_t tag) {
     std::vector<std::uint8_t> bgra;
     for (std::int32_t i = 0; i < w * h; ++i) bgra.insert(bgra.end(), {tag, 0, 0, 255});
-    return CapturedImage{PixelBuffer(std::move(bgra)), static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), x, y};
+    return CapturedImage{PixelBuffer(std::move(bgra)), static_cast<std::uint32_t>(w),
+                         static_cast<std::uint32_t>(h), x, y};
 }
 
 std::uint8_t tag_at(const CapturedImage& img, std::int32_t vx, std::int32_t vy) {
@@ -109,7 +110,8 @@ TEST(CaptureAssemble, FailuresEndTheCapture) {
     // A layer whose pixel list is shorter than its size says.
     g.grab_gdi = [](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) -> Result<CapturedImage> {
         CapturedImage img = solid(x, y, w, h, 1);
-        img.bgra = PixelBuffer(std::vector<std::uint8_t>(img.bgra.bytes().begin(), img.bgra.bytes().begin() + 4));
+        img.bgra =
+            PixelBuffer(std::vector<std::uint8_t>(img.bgra.bytes().begin(), img.bgra.bytes().begin() + 4));
         return img;
     };
     EXPECT_EQ(assemble_virtual_screen(screen, outputs, g).error(), "Pin layer out of bounds");

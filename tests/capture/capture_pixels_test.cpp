@@ -40,8 +40,8 @@ TEST(CapturePixels, SwapRedBlueMatchesReference) {
 
 // Sizes around the 1 MiB threshold where the passes move to helper threads, odd pixel counts (rows of
 // odd widths), a trailing partial pixel, and a 4K screen.
-constexpr std::size_t kPassSizes[] = {0, 3, 4, 7 * 4, 1023 * 4 + 2, 0xFFFFF, 0x100000, 0x100005, 1048580,
-                                      1921 * 1081 * 4, 3840uz * 2160 * 4};
+constexpr std::size_t kPassSizes[] = {0,        3,        4,       7 * 4,           1023 * 4 + 2,     0xFFFFF,
+                                      0x100000, 0x100005, 1048580, 1921 * 1081 * 4, 3840uz * 2160 * 4};
 
 TEST(CapturePixels, BgraToRgbaMatchesTheReferencePixelForPixel) {
     for (const std::size_t n : kPassSizes) {
@@ -54,7 +54,8 @@ TEST(CapturePixels, BgraToRgbaMatchesTheReferencePixelForPixel) {
         // The reference itself: bytes 0 and 2 exchanged, G and A kept, a trailing partial pixel untouched.
         const Bytes swapped = reference_swap(src);
         const auto whole = std::ptrdiff_t(n / 4 * 4);
-        EXPECT_EQ(Bytes(expected.begin(), expected.begin() + whole), Bytes(swapped.begin(), swapped.begin() + whole));
+        EXPECT_EQ(Bytes(expected.begin(), expected.begin() + whole),
+                  Bytes(swapped.begin(), swapped.begin() + whole));
         for (std::size_t i = n / 4 * 4; i < n; ++i) EXPECT_EQ(got[i], 0x5A);
     }
 }
@@ -111,7 +112,8 @@ TEST(CapturedImagePixels, ToRgbaAndBlank) {
     EXPECT_EQ(img.to_rgba(), (Bytes{30, 20, 10, 255, 3, 2, 1, 255, 0, 0, 0, 0}));
     const CapturedImage blank = CapturedImage::blank(5, 3, -1920, 4);
     EXPECT_EQ(blank.bgra.size(), 5u * 3 * 4);
-    EXPECT_TRUE(std::all_of(blank.bgra.bytes().begin(), blank.bgra.bytes().end(), [](auto v) { return v == 0; }));
+    EXPECT_TRUE(
+        std::all_of(blank.bgra.bytes().begin(), blank.bgra.bytes().end(), [](auto v) { return v == 0; }));
     EXPECT_EQ(blank.x, -1920);
     EXPECT_EQ(blank.y, 4);
 }

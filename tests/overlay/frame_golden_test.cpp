@@ -38,8 +38,8 @@ CapturedImage pattern_image(int w, int h) {
         for (int x = 0; x < w; ++x) {
             std::uint8_t* p = &img.bgra[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
             const int cell = ((x / 8) + (y / 8)) % 2 ? 40 : 0;
-            p[2] = std::uint8_t(100 + x * 80 / w + cell);  // R
-            p[1] = std::uint8_t(120 + y * 80 / h + cell);  // G
+            p[2] = std::uint8_t(100 + x * 80 / w + cell);      // R
+            p[1] = std::uint8_t(120 + y * 80 / h + cell);      // G
             p[0] = std::uint8_t(200 - x * 60 / w + cell / 2);  // B
             p[3] = 255;
         }

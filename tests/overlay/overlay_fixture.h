@@ -101,7 +101,8 @@ struct OverlayFixture {
     OverlayState state;
 
     explicit OverlayFixture(int w = 400, int h = 300, OverlayRequest request = {}) {
-        CapturedImage image = CapturedImage::blank(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+        CapturedImage image =
+            CapturedImage::blank(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
         std::fill(image.bgra.bytes().begin(), image.bgra.bytes().end(), std::uint8_t{200});
         for (std::size_t i = 3; i < image.bgra.size(); i += 4) image.bgra[i] = 255;
         auto built = build_overlay_state(std::move(image), request, 1.0f);

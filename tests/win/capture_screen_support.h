@@ -128,7 +128,8 @@ inline std::vector<std::uint8_t> crop(const CapturedImage& img, ScreenRect r) {
         return out;
     }
     for (int row = 0; row < r.height; ++row) {
-        const auto begin = img.bgra.bytes().begin() + std::ptrdiff_t(((std::size_t(cy) + row) * img.width + std::size_t(cx)) * 4);
+        const auto begin = img.bgra.bytes().begin() +
+                           std::ptrdiff_t(((std::size_t(cy) + row) * img.width + std::size_t(cx)) * 4);
         out.insert(out.end(), begin, begin + std::ptrdiff_t(r.width) * 4);
     }
     bgra_to_rgba(out, out);
