@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -31,6 +32,7 @@ class SessionHost final : public CaptureSessionHost {
         const OverlayRequest request = overlay_request_from_config(job.settings, *job.palette);
         Result<IRect> grabbed = fail("");
         std::exception_ptr thrown;
+        std::atomic<bool> window_made{false};
         prepared_.ensure_record();
         const auto grab = [&] {
             try {
@@ -40,8 +42,11 @@ class SessionHost final : public CaptureSessionHost {
                     return;
                 }
                 grabbed = IRect{image->x, image->y, int(image->width), int(image->height)};
-                // A record that cannot be built ends the session quietly, as a failed set-up does.
-                (void)build_overlay_record(prepared_, std::move(*image), request);
+                // A record that cannot be built ends the session quietly, as a failed set-up does. While
+                // the window is still being made, this thread also does the rest of the record's set-up.
+                if (build_overlay_record(prepared_, std::move(*image), request) &&
+                    !window_made.load(std::memory_order_acquire))
+                    finish_overlay_record(prepared_);
             } catch (...) {
                 thrown = std::current_exception();
             }
@@ -53,6 +58,7 @@ class SessionHost final : public CaptureSessionHost {
             grab();  // no thread to spare: one after the other
         }
         prepare_overlay(prepared_, instance_);
+        window_made.store(true, std::memory_order_release);
         if (helper.joinable()) helper.join();
         if (thrown) std::rethrow_exception(thrown);
         return grabbed;

@@ -108,6 +108,7 @@ PreparedOverlay::PreparedOverlay(PreparedOverlay&& other) noexcept
       window_error(std::move(other.window_error)),
       record(std::move(other.record)),
       record_built(std::exchange(other.record_built, false)),
+      record_finished(std::exchange(other.record_finished, false)),
       record_error(std::move(other.record_error)) {}
 
 PreparedOverlay& PreparedOverlay::operator=(PreparedOverlay&& other) noexcept {
@@ -117,6 +118,7 @@ PreparedOverlay& PreparedOverlay::operator=(PreparedOverlay&& other) noexcept {
     window_error = std::move(other.window_error);
     record = std::move(other.record);
     record_built = std::exchange(other.record_built, false);
+    record_finished = std::exchange(other.record_finished, false);
     record_error = std::move(other.record_error);
     return *this;
 }
@@ -175,6 +177,21 @@ Result<void> build_overlay_record(PreparedOverlay& p, CapturedImage image, const
     return ok();
 }
 
+void finish_overlay_record(PreparedOverlay& p) {
+    if (!p.record || !p.record_built || p.record_finished) return;
+    OverlayState& state = p.record->state;
+    state.monitors = overlay_monitors(state.origin);
+    state.key_char_map = system_key_char;
+    // 9-10. Where the pointer is, and the hint panel it may cover, composed into the frame; before the
+    // record has a window the first WM_PAINT presents it.
+    POINT cursor{};
+    if (GetCursorPos(&cursor) && !state.pointer) {
+        state.pointer = IPoint{cursor.x - state.origin.x, cursor.y - state.origin.y};
+    }
+    update_hint_panel(state, p.record->effects);
+    p.record_finished = true;
+}
+
 OverlayOutcome run_overlay_session(CapturedImage image, const OverlayRequest& request,
                                    const OverlaySessionArgs& args) {
     PreparedOverlay prepared;
@@ -199,28 +216,20 @@ OverlayOutcome run_prepared_overlay_session(PreparedOverlay& prepared, const Ove
         destroy_window_quietly(hwnd);
         return cancelled;
     }
+    // 9-10, unless done while the window was made.
+    finish_overlay_record(prepared);
     std::unique_ptr<OverlayWindow> w = std::move(prepared.record);
-    prepared.record_built = false;
+    prepared.record_built = prepared.record_finished = false;
     w->hwnd = hwnd;
     OverlayState& state = w->state;
     state.overlay_window = reinterpret_cast<WindowHandle>(hwnd);
     state.main_window = reinterpret_cast<WindowHandle>(args.main_window);
-    state.monitors = overlay_monitors(state.origin);
-    state.key_char_map = system_key_char;
     // 3. The recapture hotkey needs the window and the settings.
     register_recapture_hotkey(*w);
 
     // 8. No input method until a text editor asks for one.
     w->detached_ime = ImmAssociateContext(hwnd, nullptr);
     w->ime_detached = true;
-
-    // 9-10. Where the pointer is, and the hint panel it may cover. These stay on this thread, whose
-    // window calls have already set it up, where a first call on the grab's thread costs more.
-    POINT cursor{};
-    if (GetCursorPos(&cursor) && !state.pointer) {
-        state.pointer = IPoint{cursor.x - state.origin.x, cursor.y - state.origin.y};
-    }
-    update_hint_panel(state, w->effects);
 
     // 12. From here on the window procedure serves the record.
     attach_overlay(hwnd, w.get());

@@ -39,7 +39,8 @@ struct PreparedOverlay {
     std::string window_error;  // why there is no window
     std::unique_ptr<OverlayWindow> record;
     bool record_built = false;
-    std::string record_error;  // why the record could not be built
+    bool record_finished = false;  // finish_overlay_record has run
+    std::string record_error;      // why the record could not be built
 };
 
 // Registers the class and creates the hidden window; on failure the system's text is kept.
@@ -51,6 +52,11 @@ void prepare_overlay(PreparedOverlay& prepared, HINSTANCE instance);
 // `record_error`.
 Result<void> build_overlay_record(PreparedOverlay& prepared, CapturedImage image,
                                   const OverlayRequest& request);
+
+// The rest of a built record's set-up, which needs no window either: monitors, pointer, key names and
+// the hint panel composed into the first frame. Run by whichever thread is free first; a session does it
+// itself when nobody has. Does nothing for a record that is not built or already finished.
+void finish_overlay_record(PreparedOverlay& prepared);
 
 // Shows a prepared session full-screen at the image's virtual-screen position and runs it until its
 // window is destroyed, on the thread that made the window. A session that cannot start (no window, a
