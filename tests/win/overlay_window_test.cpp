@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <optional>
@@ -297,6 +298,78 @@ TEST(OverlaySession, SessionsOnOneThreadShowTheImageAndEndWithTheirOutcomes) {
     EXPECT_EQ(shown.right - shown.left, 200);
     EXPECT_EQ(shown.bottom - shown.top, 150);
     EXPECT_EQ(FindWindowW(kOverlayClassName, nullptr), nullptr);
+}
+
+// As the capture-session thread runs it: the record is built on another thread while this one makes the
+// window, then the prepared session is shown and run.
+TEST(OverlaySession, ARecordBuiltBesideTheWindowShowsItsDimmedImage) {
+    for (const bool finished_by_builder : {false, true}) {
+        SCOPED_TRACE(finished_by_builder ? "rest of the set-up on the builder" : "rest of the set-up here");
+        std::promise<OverlayOutcome> done;
+        std::thread session([&] {
+            PreparedOverlay prepared;
+            prepared.ensure_record();
+            CapturedImage image = pattern_image(200, 150);
+            image.x = 30, image.y = 20;
+            const std::vector<std::uint8_t> captured(image.bgra.bytes().begin(), image.bgra.bytes().end());
+            std::thread builder([&] {
+                EXPECT_TRUE(build_overlay_record(prepared, std::move(image), quiet_request()));
+                if (finished_by_builder) finish_overlay_record(prepared);
+            });
+            prepare_overlay(prepared, instance());
+            builder.join();
+            if (!prepared.window || !prepared.record_built) {
+                ADD_FAILURE() << "no window or no record: " << prepared.window_error << prepared.record_error;
+                done.set_value(OverlayOutcome{OutcomeCode::Done});
+                return;
+            }
+            EXPECT_EQ(prepared.record_finished, finished_by_builder);
+            // The first frame in the DIB is the dimmed grab, pixel for pixel.
+            std::vector<std::uint8_t> dimmed = captured;
+            dim_pixels_reference(dimmed);
+            const std::span<std::uint8_t> dib = prepared.record->surface.bits();
+            EXPECT_TRUE(std::equal(dib.begin(), dib.end(), dimmed.begin(), dimmed.end()));
+            EXPECT_EQ(prepared.record->state.frame_canvas.data(), dib.data());
+
+            std::thread driver([] {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (std::chrono::steady_clock::now() < deadline) {
+                    HWND w = FindWindowW(kOverlayClassName, nullptr);
+                    if (w && IsWindowVisible(w)) {
+                        RECT r{};
+                        GetWindowRect(w, &r);
+                        EXPECT_EQ(r.left, 30);
+                        EXPECT_EQ(r.top, 20);
+                        EXPECT_EQ(r.right - r.left, 200);
+                        PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 1);
+                        return;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                ADD_FAILURE() << "the overlay was never shown";
+            });
+            done.set_value(run_prepared_overlay_session(prepared, OverlaySessionArgs{instance(), nullptr}));
+            driver.join();
+        });
+        auto outcome = done.get_future();
+        ASSERT_EQ(outcome.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        session.join();
+        EXPECT_EQ(outcome.get().code, OutcomeCode::Cancelled);
+        EXPECT_EQ(FindWindowW(kOverlayClassName, nullptr), nullptr);
+    }
+}
+
+TEST(OverlaySession, APreparedSessionWhoseRecordFailedEndsCancelledWithoutAWindowLeft) {
+    PreparedOverlay prepared;
+    prepare_overlay(prepared, instance());
+    ASSERT_TRUE(prepared.window);
+    EXPECT_FALSE(build_overlay_record(prepared, CapturedImage{}, quiet_request()));
+    const OverlayOutcome outcome = run_prepared_overlay_session(prepared, OverlaySessionArgs{instance(), nullptr});
+    EXPECT_EQ(outcome.code, OutcomeCode::Cancelled);
+    EXPECT_EQ(prepared.window, nullptr);
+    EXPECT_EQ(FindWindowW(kOverlayClassName, nullptr), nullptr);
+    MSG m;
+    EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 TEST(OverlaySession, AnImageThatCannotBeShownEndsCancelledWithoutAWindowLeft) {
