@@ -33,7 +33,7 @@ class SessionHost final : public CaptureSessionHost {
         Result<IRect> grabbed = fail("");
         std::exception_ptr thrown;
         std::atomic<bool> window_made{false};
-        prepared_.ensure_record();
+        FramePool& pool = prepared_.ensure_record().pool;
         const auto grab = [&] {
             try {
                 Result<CapturedImage> image = capture_virtual_screen();
@@ -59,6 +59,9 @@ class SessionHost final : public CaptureSessionHost {
         }
         prepare_overlay(prepared_, instance_);
         window_made.store(true, std::memory_order_release);
+        // With a large screen the grab outlasts the window: the pixel helpers, which the record's set-up
+        // needs next, are started here meanwhile (whichever thread comes first starts them).
+        if (helper.joinable()) pool.start_helpers();
         if (helper.joinable()) helper.join();
         if (thrown) std::rethrow_exception(thrown);
         return grabbed;
