@@ -45,7 +45,9 @@ Result<std::vector<std::uint8_t>> grab_region_gdi(std::int32_t x, std::int32_t y
         GdiFlush();
     }
     // GDI leaves the fourth byte undefined: the frame is made opaque RGBA as it is copied out.
-    copy_bgrx_to_rgba_opaque(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(bits), bytes), pixels);
+    const std::span<std::uint8_t> grabbed(static_cast<std::uint8_t*>(bits), bytes);
+    make_opaque(grabbed);
+    bgra_to_rgba(grabbed, pixels);
     return pixels;
 }
 

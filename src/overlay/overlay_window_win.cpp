@@ -33,6 +33,12 @@ OverlayWindow::OverlayWindow(OverlayState s)
 OverlayWindow::~OverlayWindow() { state.frame_canvas = Canvas(); }
 
 void OverlayWindow::repaint(IRect rect) {
+    // A record still being set up has no window yet: its frames are composed into the DIB, which the
+    // first WM_PAINT presents whole.
+    if (!hwnd) {
+        (void)render_frame(state, rect, frame_options());
+        return;
+    }
     WindowPresenter presenter(hwnd, surface, &pool);
     repaint_rect(state, rect, presenter, frame_options());
 }

@@ -48,13 +48,10 @@ struct Scene {
     Scene(const ThemePalette& theme, float s, int w = 1700) {
         const int h = int(420 * s);
         set_current_ui_language(UiLanguage::En);
-        CapturedImage image;
-        image.width = std::uint32_t(w);
-        image.height = std::uint32_t(h);
-        image.pixels.resize(std::size_t(w) * std::size_t(h) * 4);
-        for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
-            image.pixels[i] = kBackground.r, image.pixels[i + 1] = kBackground.g;
-            image.pixels[i + 2] = kBackground.b, image.pixels[i + 3] = 255;
+        CapturedImage image = CapturedImage::blank(std::uint32_t(w), std::uint32_t(h));
+        for (std::size_t i = 0; i < image.bgra.size(); i += 4) {  // B, G, R, A in memory
+            image.bgra[i] = kBackground.b, image.bgra[i + 1] = kBackground.g;
+            image.bgra[i + 2] = kBackground.r, image.bgra[i + 3] = 255;
         }
         OverlayRequest request;
         request.key_hints = false;
