@@ -64,6 +64,11 @@ void LongshotLog::append(std::string_view message) {
         old += ".1";
         std::error_code ec;
         fs::rename(path_, old, ec);
+        if (ec) {
+            // Not every rename replaces an existing file: the old copy goes first.
+            fs::remove(old, ec);
+            fs::rename(path_, old, ec);
+        }
         Result<OpenLog> reopened = open_log_append(path_);
         if (!reopened) return;
         file_ = reopened->file;

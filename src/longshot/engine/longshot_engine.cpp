@@ -5,19 +5,37 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "longshot/longshot_log.h"
 
 namespace velmora {
 namespace {
 
+// One pixel's RGBA bytes as a little-endian word (R in the low byte).
 std::uint32_t load_px(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    if constexpr (std::endian::native == std::endian::big) v = std::byteswap(v);
+    return v;
 }
 
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
+
+// Gives freed row blocks back to the system now. Windows' heap returns blocks this large at once;
+// glibc's raises its mapping threshold as frames come and go and then keeps freed blocks in its heap,
+// so it is asked to trim.
+void return_freed_memory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 }  // namespace
 
@@ -270,10 +288,12 @@ Result<StraightRgbaImage> LongshotEngine::take_result() {
     // Reserved memory is only touched as rows arrive, and the store's blocks go back as they are
     // emptied, so the peak stays near one copy of the image.
     pixels.insert(pixels.end(), fixed_top_pixels_.begin(), fixed_top_pixels_.end());
-    while (!store_.empty()) {
+    const std::size_t trim_every = store_.block_rows() * 16;
+    for (std::size_t n = 1; !store_.empty(); ++n) {
         const std::uint8_t* r = store_.row(0);
         pixels.insert(pixels.end(), r, r + rb);
         store_.pop_front_rows(1);
+        if (n % trim_every == 0) return_freed_memory();
     }
     pixels.insert(pixels.end(), fixed_bottom_pixels_.begin(), fixed_bottom_pixels_.end());
     fixed_top_pixels_.clear();
@@ -299,17 +319,23 @@ std::vector<StickyRange> find_sticky_ranges(std::span<const std::uint8_t> refere
 
     std::vector<std::uint32_t> changes(width, 0);
     std::vector<std::uint8_t> varies(width, 0);
+    // Only columns that can still be held still are followed: on scrolling content nearly every column
+    // passes the change limit within a few dozen rows, and the pass then only walks what is left.
+    std::vector<std::uint32_t> candidates(width);
+    for (std::uint32_t c = 0; c < width; ++c) candidates[c] = c;
     const std::uint8_t* first_row = current.data() + std::size_t{x0} * rb;
-    for (std::uint32_t y = x0; y < y1; ++y) {
+    for (std::uint32_t y = x0; y < y1 && !candidates.empty(); ++y) {
         const std::uint8_t* cur = current.data() + std::size_t{y} * rb;
         const std::uint8_t* ref = reference.data() + std::size_t{y} * rb;
-        for (std::uint32_t c = 0; c < width; ++c) {
+        std::size_t kept = 0;
+        for (const std::uint32_t c : candidates) {
             const std::uint32_t pc = load_px(cur + c * 4);
             changes[c] += pc != load_px(ref + c * 4);
             varies[c] |= pc != load_px(first_row + c * 4);
+            if (changes[c] <= limit) candidates[kept++] = c;
         }
+        candidates.resize(kept);
     }
-
     std::vector<StickyRange> ranges;
     std::uint64_t covered = 0;
     for (std::uint32_t c = 0; c < width;) {

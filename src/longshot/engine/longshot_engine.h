@@ -94,6 +94,10 @@ class LongshotEngine {
     std::uint32_t locate_failures() const { return locate_failures_; }
     std::uint32_t high_change_count() const { return high_change_; }
     std::span<const StickyRange> sticky_ranges() const { return sticky_; }
+    // The memory the stitched rows hold (their blocks and the fixed rows), for the memory figures.
+    std::size_t allocated_bytes() const {
+        return store_.allocated_bytes() + fixed_top_pixels_.capacity() + fixed_bottom_pixels_.capacity();
+    }
     // Where the reference frame's content starts in the stitched rows (may lie outside them after undo).
     std::int64_t view_top() const { return view_top_; }
 

@@ -55,9 +55,12 @@ std::vector<RowSignature> compute_row_signatures(std::span<const std::uint8_t> f
 }
 
 bool rows_match(const RowSignature& a, const RowSignature& b) {
-    int equal = 0;
-    for (std::size_t i = 0; i < 8; ++i) equal += a.hashes[i] == b.hashes[i];
-    return equal >= 5;
+    // Five of eight equal means at most three differ: most pairs of the overlap search are rows that do
+    // not match at all, and they are rejected after four comparisons.
+    int differ = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        if (a.hashes[i] != b.hashes[i] && ++differ > 3) return false;
+    return true;
 }
 
 std::vector<std::uint32_t> informative_prefix(std::span<const RowSignature> sigs) {
@@ -125,8 +128,11 @@ LocateResult locate_scroll_offset(std::span<const RowSignature> reference, std::
     }
 
     // A candidate must beat the best by more than 0.02, so among near-equal ones the smaller shift and
-    // the downward direction win; the rising threshold rejects later candidates early.
+    // the downward direction win; the rising threshold rejects later candidates early. A valid shift 0
+    // already sets that bar: walks that cannot pass it stop as early (a hair below it, so float rounding
+    // of the stop test never drops a candidate that would have won).
     float t = threshold;
+    if (best) t = std::max(t, std::min(best->ratio + 0.02f, 1.0f) * (1.0f - 1e-6f));
     for (ScrollDirection dir : {ScrollDirection::Down, ScrollDirection::Up}) {
         for (std::uint32_t j = 1; j <= steps; ++j) {
             const ScoreResult s = score_scroll_offset(reference, current, prefix, fixed_top, win, j, dir, t);
