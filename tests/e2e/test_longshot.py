@@ -133,3 +133,51 @@ def test_esc_in_the_save_dialog_keeps_the_session_and_its_rows(h):
     scroll_and_wait(h, page, 2)
     h.xdotool("key", "Return")
     check_result(h, app, page)
+
+
+def test_undo_then_more_scrolling_leaves_no_gap(h):
+    app, page = start_long_shot(h)
+    scroll_and_wait(h, page, 3)
+    before = longshot_log(h)
+    h.xdotool("key", "ctrl+z")  # the last push's rows go; the page stays where it is
+    h.wait_until(lambda: longshot_log(h)[len(before):].count("push: ") >= 2, 30, "a tick after the undo")
+    scroll_and_wait(h, page, 2)
+    h.xdotool("key", "Return")
+    check_result(h, app, page)
+
+
+def test_esc_cancels_with_nothing_copied_or_saved(h):
+    shutil.rmtree(h.user_dir / "Pictures" / "velmora", ignore_errors=True)
+    app, page = start_long_shot(h)
+    scroll_and_wait(h, page, 2)
+    h.xdotool("key", "Escape")
+    h.wait_until(lambda: app.stderr_text().count(ENDED) >= 1, 30, "the session to end")
+    if "[velmora] 长截图已取消" not in app.stderr_text():
+        raise TestFailure("the long screenshot did not end as cancelled")
+    if any(w["class"] == BAR for w in h.windows_of("velmora.hidden")):
+        raise TestFailure("the bar is still there")
+    data = h.clipboard("image/png")
+    if data and data.startswith(b"\x89PNG"):
+        raise TestFailure("a cancelled long screenshot was copied")
+    if list((h.user_dir / "Pictures" / "velmora").glob("velmora-*.png")):
+        raise TestFailure("a cancelled long screenshot was saved")
+
+
+def test_save_as_writes_the_chosen_file_after_copying(h):
+    target = h.prefix / "drive_c" / "velmora-long-save"
+    shutil.rmtree(target, ignore_errors=True)
+    target.mkdir(parents=True)
+    app, page = start_long_shot(h)
+    scroll_and_wait(h, page, 2)
+    h.xdotool("key", "ctrl+s")
+    h.wait_until(lambda: any(w["visible"] and w["class"] == "#32770" for w in h.windows_of("velmora.hidden")), 30,
+                 "the save dialog")
+    time.sleep(0.5)
+    h.xdotool("key", "ctrl+a")
+    h.xdotool("type", "--delay", "20", "C:\\velmora-long-save\\long")
+    h.xdotool("key", "Return")
+    data = check_result(h, app, page)
+    h.wait_file(target / "long.png")
+    if (target / "long.png").read_bytes() != data:
+        w, hgt, _ = image_size(target / "long.png")
+        raise TestFailure(f"the saved file ({w}x{hgt}) differs from the copied image")
