@@ -180,17 +180,20 @@ TEST(LongshotBarCommands, KeysAndHotkeysRunTheirCommands) {
         std::uint32_t rows;
     };
     const Case cases[] = {
-        {"esc", [](BarFixture& f) { on_bar_key(f.bar, BarKey::Escape, false, f.fx); }, true, false, true, 160},
+        {"esc", [](BarFixture& f) { on_bar_key(f.bar, BarKey::Escape, false, f.fx); }, true, false, true,
+         160},
         {"hotkey esc", [](BarFixture& f) { on_bar_hotkey(f.bar, 302, f.fx); }, true, false, true, 160},
-        {"enter", [](BarFixture& f) { on_bar_key(f.bar, BarKey::Enter, false, f.fx); }, false, true, true, 160},
+        {"enter", [](BarFixture& f) { on_bar_key(f.bar, BarKey::Enter, false, f.fx); }, false, true, true,
+         160},
         {"ctrl+z", [](BarFixture& f) { on_bar_key(f.bar, BarKey::Z, true, f.fx); }, false, false, false, 120},
-        {"z alone", [](BarFixture& f) { on_bar_key(f.bar, BarKey::Z, false, f.fx); }, false, false, false, 160},
+        {"z alone", [](BarFixture& f) { on_bar_key(f.bar, BarKey::Z, false, f.fx); }, false, false, false,
+         160},
         {"hotkey undo", [](BarFixture& f) { on_bar_hotkey(f.bar, 303, f.fx); }, false, false, false, 120},
         {"other hotkey", [](BarFixture& f) { on_bar_hotkey(f.bar, 101, f.fx); }, false, false, false, 160},
-        {"click cancel",
-         [](BarFixture& f) { on_bar_button_down(f.bar, f.bar.buttons[0].x + 1, 5, f.fx); }, true, false, true, 160},
-        {"click undo",
-         [](BarFixture& f) { on_bar_button_down(f.bar, f.bar.buttons[3].x + 1, 5, f.fx); }, false, false, false, 120},
+        {"click cancel", [](BarFixture& f) { on_bar_button_down(f.bar, f.bar.buttons[0].x + 1, 5, f.fx); },
+         true, false, true, 160},
+        {"click undo", [](BarFixture& f) { on_bar_button_down(f.bar, f.bar.buttons[3].x + 1, 5, f.fx); },
+         false, false, false, 120},
     };
     for (const Case& c : cases) {
         BarFixture f;
@@ -274,7 +277,8 @@ TEST(LongshotPreview, NearestSamplesBottomAligned) {
     ASSERT_EQ(kh, 188);
     const int x0 = (120 - kw) / 2, y0 = 200 - kh - 6;
     // Away from the outline's rounded corners, which blend into the corner pixels.
-    for (const auto& [col, row] : {std::pair{0, 5}, std::pair{10, 50}, std::pair{kw - 1, kh - 5}, std::pair{37, 100}}) {
+    for (const auto& [col, row] :
+         {std::pair{0, 5}, std::pair{10, 50}, std::pair{kw - 1, kh - 5}, std::pair{37, 100}}) {
         const std::uint32_t v = f.scene.page(static_cast<std::uint32_t>(col * 64 / kw),
                                              static_cast<std::uint32_t>(row * 160 / kh));
         const PremulPixel want{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),

@@ -1,8 +1,7 @@
 // longshot_frames_test.cpp: the long screenshot's screen frames under Wine: the region grab is the
 // painted pattern, opaque RGBA, and the session's frame source answers with it on every call.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "longshot/frame_source_win.h"
 #include "win/capture_screen_support.h"
@@ -20,7 +19,8 @@ TEST(LongshotFrames, RegionGrabIsThePaintedPatternInRgba) {
     ASSERT_TRUE(window.get());
     const auto expected = test::expected_pattern_rgba(pattern.width, pattern.height);
     const std::size_t bad = test::grab_until_shown([&] {
-        Result<std::vector<std::uint8_t>> px = grab_region_gdi(pattern.x, pattern.y, pattern.width, pattern.height);
+        Result<std::vector<std::uint8_t>> px =
+            grab_region_gdi(pattern.x, pattern.y, pattern.width, pattern.height);
         if (!px) {
             ADD_FAILURE() << px.error();
             return expected.size();

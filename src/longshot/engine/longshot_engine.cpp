@@ -74,12 +74,14 @@ Result<std::vector<std::uint8_t>> LongshotEngine::grab_frame() {
 
 LocateResult LongshotEngine::locate(const std::vector<RowSignature>& current) {
     const std::uint32_t h = height_;
-    if (fixed_settled_) return locate_scroll_offset(reference_sigs_, current, h, fixed_top_, fixed_bottom_, threshold_);
+    if (fixed_settled_)
+        return locate_scroll_offset(reference_sigs_, current, h, fixed_top_, fixed_bottom_, threshold_);
 
     std::uint32_t leading = 0, trailing = 0;
     if (reference_sigs_.size() >= h && current.size() >= h) {
         while (leading < h && rows_match(reference_sigs_[leading], current[leading])) ++leading;
-        while (trailing < h && rows_match(reference_sigs_[h - 1 - trailing], current[h - 1 - trailing])) ++trailing;
+        while (trailing < h && rows_match(reference_sigs_[h - 1 - trailing], current[h - 1 - trailing]))
+            ++trailing;
     }
     const std::uint32_t t = leading >= kMinFixedRows ? leading : 0;
     std::uint32_t b = trailing;
@@ -151,8 +153,9 @@ bool LongshotEngine::step() {
     std::uint32_t info = 0;
     for (const RowSignature& s : reference_sigs_) info += s.differs;
 
-    log(fmt::format("push: offset={} start={} end={} confident={} fixed_top={} fixed_bottom={} info={} changed={:.0f}%",
-                    l.offset, l.start, l.end, l.confident, fixed_top_, fixed_bottom_, info, 100.0f * f));
+    log(fmt::format(
+        "push: offset={} start={} end={} confident={} fixed_top={} fixed_bottom={} info={} changed={:.0f}%",
+        l.offset, l.start, l.end, l.confident, fixed_top_, fixed_bottom_, info, 100.0f * f));
     const bool dumps = diagnostics_ && diagnostics_->dumps_enabled();
     if (dumps && step_counter_ % 25 == 0) diagnostics_->dump("seq", reference_, frame, width_, h);
     if (f > 0.5f && l.confident && l.offset == 0) {
@@ -204,8 +207,8 @@ void LongshotEngine::push_moved(std::int32_t offset, const std::vector<std::uint
         pieces.push_back({&current, top + (from - p), top + win});
         n = p + win - rows;
     } else if (at_top && p < 0 && v + win >= 0) {
-        // Upwards, nearest the stitched rows first: [p + win, 0) from the reference, then [p, min(0, p + win))
-        // from the current frame.
+        // Upwards, nearest the stitched rows first: [p + win, 0) from the reference, then [p, min(0, p +
+        // win)) from the current frame.
         if (p + win < 0) pieces.push_back({&reference_, top + (p + win - v), top + (0 - v)});
         pieces.push_back({&current, top, top + (std::min<std::int64_t>(0, p + win) - p)});
         n = -p;
@@ -309,7 +312,8 @@ Result<StraightRgbaImage> LongshotEngine::take_result() {
 
 std::vector<StickyRange> find_sticky_ranges(std::span<const std::uint8_t> reference,
                                             std::span<const std::uint8_t> current, std::uint32_t width,
-                                            std::uint32_t h, std::uint32_t fixed_top, std::uint32_t fixed_bottom) {
+                                            std::uint32_t h, std::uint32_t fixed_top,
+                                            std::uint32_t fixed_bottom) {
     const std::uint32_t x0 = fixed_top;
     const std::uint32_t y1 = h > fixed_bottom ? h - fixed_bottom : 0;
     const std::uint64_t need = std::uint64_t{width} * h * 4;

@@ -33,7 +33,8 @@ class LongshotDiagnostics {
     virtual void log(std::string_view line) = 0;
     virtual bool dumps_enabled() const { return false; }
     virtual void dump(std::string_view /*tag*/, std::span<const std::uint8_t> /*reference*/,
-                      std::span<const std::uint8_t> /*current*/, std::uint32_t /*width*/, std::uint32_t /*height*/) {}
+                      std::span<const std::uint8_t> /*current*/, std::uint32_t /*width*/,
+                      std::uint32_t /*height*/) {}
     virtual void first_frame(std::span<const std::uint8_t> /*frame*/, std::uint32_t /*width*/,
                              std::uint32_t /*height*/) {}
     // Every frame grabbed and every undo, in order (the replay recording).
@@ -151,6 +152,7 @@ class LongshotEngine {
 // content varies, each with its most frequent colour. None when they would cover more than half the width.
 std::vector<StickyRange> find_sticky_ranges(std::span<const std::uint8_t> reference,
                                             std::span<const std::uint8_t> current, std::uint32_t width,
-                                            std::uint32_t h, std::uint32_t fixed_top, std::uint32_t fixed_bottom);
+                                            std::uint32_t h, std::uint32_t fixed_top,
+                                            std::uint32_t fixed_bottom);
 
 }  // namespace velmora
