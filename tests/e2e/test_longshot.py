@@ -181,3 +181,26 @@ def test_save_as_writes_the_chosen_file_after_copying(h):
     if (target / "long.png").read_bytes() != data:
         w, hgt, _ = image_size(target / "long.png")
         raise TestFailure(f"the saved file ({w}x{hgt}) differs from the copied image")
+
+
+def test_hovering_undo_shows_its_tip(h):
+    app, page = start_long_shot(h)
+    bar = next(w for w in h.windows_of("velmora.hidden") if w["class"] == BAR)
+    x, y, w, hgt = (int(v) for v in bar["rect"].split(","))
+    # The undo button is the fourth from the right: margin 6, buttons 28 wide, 4 apart (scale 1).
+    undo_x = x + w - 6 - 28 - 3 * 32 + 14
+    h.xdotool("mousemove", undo_x, y + hgt // 2)
+    h.xdotool("mousemove", undo_x + 1, y + hgt // 2)
+
+    def tip():
+        return next((t for t in h.windows_of("velmora.hidden") if t["class"] == "velmora.longshot.tip" and t["visible"]),
+                    None)
+    shown = h.wait_until(tip, 30, "the undo tip")
+    tx, ty, tw, th = (int(v) for v in shown["rect"].split(","))
+    h.screenshot("tip")
+    if ty < y + hgt:
+        raise TestFailure(f"the tip at {shown['rect']} is not below the bar at {bar['rect']}")
+    if not (tx <= undo_x <= tx + tw):
+        raise TestFailure(f"the tip at {shown['rect']} is not centred on the undo button at x={undo_x}")
+    h.xdotool("key", "Escape")
+    h.wait_until(lambda: app.stderr_text().count(ENDED) >= 1, 30, "the session to end")
