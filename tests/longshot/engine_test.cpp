@@ -148,6 +148,19 @@ TEST(Engine, StillScrollBarColumnsArePaintedInTheirTrackColour) {
             ASSERT_EQ(pixel_at(*image, x, y), PageScene::kTrack) << x << "," << y;
 }
 
+TEST(Engine, StillColumnsAreOnlyLookedForOnPushesOf16RowsOrMore) {
+    PageScene scene;
+    scene.width = 96;
+    scene.height = 200;
+    scene.bar = 12;
+    scene.page_rows = 6000;
+    test::ScriptRun small = test::run_script(scene, {at(0), at(0), at(10), at(20), at(30), at(40)});
+    EXPECT_TRUE(small.engine->sticky_ranges().empty());
+    // Small pushes count no attempt: the first push of 16 rows or more finds the bar.
+    test::ScriptRun later = test::run_script(scene, {at(0), at(0), at(10), at(40)});
+    EXPECT_EQ(later.engine->sticky_ranges().size(), 1u);
+}
+
 TEST(Engine, HeightLimitFinishesWithoutTakingTheRowsThatWouldPassIt) {
     PageScene scene;
     scene.height = 200;

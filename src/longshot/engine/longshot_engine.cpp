@@ -219,7 +219,7 @@ void LongshotEngine::push_moved(std::int32_t offset, const std::vector<std::uint
         if (after > max_rows_ || after + fixed_top_ + fixed_bottom_ > kLongshotRowLimit) {
             finished_ = true;  // the height limit: nothing of this push is taken
         } else {
-            consider_sticky(current);
+            consider_sticky(offset, current);
             std::size_t added = 0;
             for (const Piece& piece : pieces) {
                 const auto b = static_cast<std::size_t>(piece.begin), e = static_cast<std::size_t>(piece.end);
@@ -242,7 +242,9 @@ void LongshotEngine::push_moved(std::int32_t offset, const std::vector<std::uint
     locate_failures_ = 0;
 }
 
-void LongshotEngine::consider_sticky(const std::vector<std::uint8_t>& current) {
+// Small moves say too little about which columns stay put: only pushes of 16 rows or more look.
+void LongshotEngine::consider_sticky(std::int32_t offset, const std::vector<std::uint8_t>& current) {
+    if (offset > -16 && offset < 16) return;
     if (!sticky_.empty() || sticky_attempts_ >= 3) return;
     ++sticky_attempts_;
     sticky_ = find_sticky_ranges(reference_, current, width_, height_, fixed_top_, fixed_bottom_);

@@ -111,7 +111,7 @@ class LongshotEngine {
     Result<std::vector<std::uint8_t>> grab_frame();
     LocateResult locate(const std::vector<RowSignature>& current);
     void push_moved(std::int32_t offset, const std::vector<std::uint8_t>& current);
-    void consider_sticky(const std::vector<std::uint8_t>& current);
+    void consider_sticky(std::int32_t offset, const std::vector<std::uint8_t>& current);
     void log(std::string_view line);
 
     RowStore store_;
