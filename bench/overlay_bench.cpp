@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <random>
 #include <vector>
@@ -183,11 +184,11 @@ BENCHMARK(BM_SelectionDragStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->
 
 void BM_FirstFullFrame(benchmark::State& st) {
     presenting(st);
-    std::optional<Session> s;
+    std::unique_ptr<Session> s;  // (an optional here trips a false maybe-uninitialized warning in GCC 12)
     for (auto _ : st) {
         st.PauseTiming();
         s.reset();  // the last session's teardown is not part of the figure
-        s.emplace();
+        s = std::make_unique<Session>();
         st.ResumeTiming();
         s->fx->repaint_all_now();
     }

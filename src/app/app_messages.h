@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "output/job_messages.h"
+
 namespace velmora {
 
 constexpr uint32_t kWmApp = 0x8000;  // WM_APP
@@ -22,8 +24,7 @@ constexpr uint32_t WM_APP_UPDATE_AVAILABLE = kWmApp + 21;
 // Overlay window.
 constexpr uint32_t WM_APP_ACTIVATE_OVERLAY = kWmApp + 1;
 constexpr uint32_t WM_APP_CONTROL_SNAP_REPLY = kWmApp + 4;
-constexpr uint32_t WM_APP_QUICK_SAVE_DONE = kWmApp + 48;
-constexpr uint32_t WM_APP_COPY_DONE = kWmApp + 49;
+// WM_APP_QUICK_SAVE_DONE (+48) and WM_APP_COPY_DONE (+49) come from output/job_messages.h.
 
 // Settings window.
 constexpr uint32_t WM_APP_UPDATE_STATE = kWmApp + 20;

@@ -13,7 +13,7 @@
 #include "app/key_names.h"
 #include "common/shell_win.h"
 #include "app/tray_win.h"
-#include "app/window_slots.h"
+#include "common/window_slots.h"
 #include "common/utf.h"
 #include "config/config_load.h"
 #include "config/config_save.h"

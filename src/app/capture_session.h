@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "app/theme.h"
-#include "app/window_slots.h"
+#include "common/window_slots.h"
 #include "capture/capture.h"
 #include "common/result.h"
 #include "config/config.h"

@@ -1,6 +1,8 @@
 // relay_slots.cpp: the process's slots and the fold-in of a finished session.
 #include "app/relay_slots.h"
 
+#include "common/staged_file.h"
+
 namespace velmora {
 
 RelaySlots& relay_slots() {
@@ -11,6 +13,17 @@ RelaySlots& relay_slots() {
 MutexSlot<CaptureStartInstant>& capture_start_slot() {
     static MutexSlot<CaptureStartInstant> slot;
     return slot;
+}
+
+void remember_last_save_dir(const std::filesystem::path& folder) {
+    relay_slots().pending_save_dir.put(display_path(folder));
+}
+
+void remember_last_save_ext(std::string_view ext) {
+    std::string lower(ext);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    relay_slots().pending_save_ext.put(std::move(lower));
 }
 
 namespace {

@@ -8,9 +8,11 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/rgba.h"
@@ -67,6 +69,11 @@ RelaySlots& relay_slots();
 // at least one slot held a value, which is when the configuration must be saved; a session that changed
 // nothing does not rewrite the file.
 bool fold_relay_slots(RelaySlots& slots, Config& config);
+
+// The folder and extension chosen in a save-as dialog, into the relay slots: the folder as text
+// (undecodable units replaced), the extension lower-cased (ASCII).
+void remember_last_save_dir(const std::filesystem::path& folder);
+void remember_last_save_ext(std::string_view ext);
 
 // The monotonic instant of the capture request being served, set only while the timing log is on.
 using CaptureStartInstant = std::chrono::steady_clock::time_point;

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "app/active_writers.h"
+#include "common/active_writers.h"
 #include "app/app_messages.h"
 #include "app/app_win.h"
 #include "app/capture_session_win.h"

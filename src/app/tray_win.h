@@ -31,7 +31,7 @@ void show_tray_menu(AppState& state);
 // staged update over when nothing else is open, then closes the main window.
 void handle_tray_command(AppState& state, std::uint16_t command);
 
-// How long Exit waits for the active writers (app/active_writers.h).
+// How long Exit waits for the active writers (common/active_writers.h).
 inline constexpr DWORD kExitWriterWaitMs = 5000;
 
 }  // namespace velmora

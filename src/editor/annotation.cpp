@@ -14,26 +14,6 @@ namespace {
 
 constexpr float kQuarterTurn = 0.7853982f;  // pi / 4: a new tiled watermark runs diagonally
 
-bool same_text(const SharedText& a, const SharedText& b) { return a == b || text_of(a) == text_of(b); }
-
-// Min and max that skip NaN (fmin and fmax return the other operand).
-struct Extent {
-    float left = std::numeric_limits<float>::infinity();
-    float top = std::numeric_limits<float>::infinity();
-    float right = -std::numeric_limits<float>::infinity();
-    float bottom = -std::numeric_limits<float>::infinity();
-    void add(PointF p) {
-        left = std::fmin(left, p.x);
-        right = std::fmax(right, p.x);
-        top = std::fmin(top, p.y);
-        bottom = std::fmax(bottom, p.y);
-    }
-    RectF grown(float g) const {
-        if (left > right || top > bottom) return RectF{};  // nothing finite was added
-        return RectF{left - g, top - g, right + g, bottom + g};
-    }
-};
-
 RectF unite(RectF a, RectF b) {
     return RectF{std::fmin(a.left, b.left), std::fmin(a.top, b.top), std::fmax(a.right, b.right),
                  std::fmax(a.bottom, b.bottom)};
@@ -78,21 +58,10 @@ bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
 }  // namespace
 
-SharedText shared_text(std::string_view text) { return std::make_shared<const std::string>(text); }
 
-std::string_view text_of(const SharedText& text) {
-    return text ? std::string_view(*text) : std::string_view();
-}
 
-SharedWatermarkContent new_watermark_content(WatermarkContent content) {
-    return std::make_shared<const WatermarkContent>(std::move(content));
-}
 
-RectF normalized(const CornerBox& b) {
-    return RectF{std::min(b.x0, b.x1), std::min(b.y0, b.y1), std::max(b.x0, b.x1), std::max(b.y0, b.y1)};
-}
 
-CornerBox box_at(PointF p) { return CornerBox{p.x, p.y, p.x, p.y}; }
 
 bool TextData::operator==(const TextData& o) const {
     return wrap_width == o.wrap_width && same_text(text, o.text) && same_text(font_family, o.font_family) &&
@@ -100,21 +69,6 @@ bool TextData::operator==(const TextData& o) const {
            bold == o.bold && italic == o.italic;
 }
 
-bool WatermarkData::operator==(const WatermarkData& o) const {
-    bool same_content = content == o.content;
-    if (!same_content && content && o.content && content->index() == o.content->index()) {
-        if (const auto* t = std::get_if<WatermarkText>(content.get())) {
-            const auto& u = std::get<WatermarkText>(*o.content);
-            same_content = t->bold == u.bold && t->italic == u.italic && same_text(t->text, u.text) &&
-                           same_text(t->font_family, u.font_family);
-        } else {
-            same_content =
-                same_text(std::get<WatermarkImage>(*content).path, std::get<WatermarkImage>(*o.content).path);
-        }
-    }
-    return same_content && box == o.box && tile_offset == o.tile_offset && angle == o.angle &&
-           opacity == o.opacity && scale == o.scale && spacing == o.spacing && tiled == o.tiled;
-}
 
 FreehandPoints::FreehandPoints() : list_(std::make_shared<std::vector<PointF>>()) {}
 
@@ -251,10 +205,6 @@ std::optional<Annotation> new_annotation_at(AnnotationKind tool, PointF p, const
 
 // ---- Geometry ---------------------------------------------------------------------------------------
 
-PointF rotate_point_cs(PointF p, PointF center, float c, float s) {
-    const float x = p.x - center.x, y = p.y - center.y;
-    return {center.x + x * c - y * s, center.y + x * s + y * c};
-}
 
 PointF point_toward(PointF center, PointF target, float distance) {
     const PointF d = target - center;
@@ -263,16 +213,6 @@ PointF point_toward(PointF center, PointF target, float distance) {
     return center + d * (distance / len);
 }
 
-RectF rotated_rect_bounds(const CornerBox& box, float angle) {
-    const RectF b = normalized(box);
-    const PointF c{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
-    const float cs = std::cos(angle), sn = std::sin(angle);
-    Extent e;
-    for (const PointF corner :
-         {PointF{b.left, b.top}, PointF{b.right, b.top}, PointF{b.right, b.bottom}, PointF{b.left, b.bottom}})
-        e.add(rotate_point_cs(corner, c, cs, sn));
-    return e.grown(1);
-}
 
 RectF object_bounds(const Annotation& a) {
     const float w = a.style.width;

@@ -21,6 +21,7 @@
 #include "render/geometry.h"
 #include "render/gradient.h"
 #include "render/text.h"
+#include "render/watermark/watermark_model.h"
 
 namespace velmora {
 
@@ -49,34 +50,6 @@ struct AnnotationStyle {
     bool operator==(const AnnotationStyle&) const = default;
 };
 
-// Immutable shared text: copies of an annotation share it; a change builds a new one.
-using SharedText = std::shared_ptr<const std::string>;
-SharedText shared_text(std::string_view text);
-// The text, or "" for a null reference.
-std::string_view text_of(const SharedText& text);
-
-struct WatermarkText {
-    bool bold = false;
-    bool italic = false;
-    SharedText text;
-    SharedText font_family;
-};
-struct WatermarkImage {
-    SharedText path;  // read through the image-asset cache
-};
-using WatermarkContent = std::variant<WatermarkText, WatermarkImage>;
-// Replaced whole, never changed in place.
-using SharedWatermarkContent = std::shared_ptr<const WatermarkContent>;
-SharedWatermarkContent new_watermark_content(WatermarkContent content);
-
-// Two corners in any order.
-struct CornerBox {
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool operator==(const CornerBox&) const = default;
-};
-// (min x, min y, max x, max y).
-RectF normalized(const CornerBox& box);
-CornerBox box_at(PointF p);
 
 struct RectData {
     CornerBox box;
@@ -157,17 +130,6 @@ struct FreehandData {
     bool operator==(const FreehandData&) const = default;
 };
 
-struct WatermarkData {
-    SharedWatermarkContent content;
-    CornerBox box;
-    PointF tile_offset;  // moves the tiled grid inside its box
-    float angle = 0;     // radians
-    float opacity = 0.4f;
-    float scale = 1;
-    float spacing = 1.25f;
-    bool tiled = false;
-    bool operator==(const WatermarkData& o) const;
-};
 
 // The kinds in AnnotationKind order: the variant's index is the kind.
 using AnnotationData = std::variant<RectData, ArrowData, TextData, HighlightData, BlurData, GlowData,
@@ -251,12 +213,8 @@ void map_annotation_rect(Annotation& a, RectF from, RectF to);
 std::optional<float> max_corner_radius(const Annotation& a);
 // The stored radius clamped to [0, max_corner_radius]; none for kinds without corners.
 std::optional<float> corner_radius(const Annotation& a);
-// A rotation (with scaling when (c, s) is not a unit vector) of `p` about `center`.
-PointF rotate_point_cs(PointF p, PointF center, float c, float s);
 // The point `distance` from `center` towards `target`; `center` when the two are closer than 0.001.
 PointF point_toward(PointF center, PointF target, float distance);
-// The bounds of the box rotated by `angle` about its centre, grown by 1 on every side.
-RectF rotated_rect_bounds(const CornerBox& box, float angle);
 // Text: width and height from the laid-out text. Number: radius from badge_radius. Others: unchanged.
 void measure_annotation(Annotation& a, TextEngine& text);
 // max(0.8 size, 0.35 size + half the label): the label is 0.6 size for marks, else the number's width in

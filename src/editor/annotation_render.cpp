@@ -373,7 +373,7 @@ int blur_radius(float size) { return std::max(round_to<int>(size), 1); }
 
 void draw_annotation(Canvas& canvas, const Annotation& a, RectF clip, TextEngine& text) {
     if (a.kind() == AnnotationKind::Watermark) {
-        render_watermark(canvas, a, {0, 0}, clip, text);
+        render_watermark(canvas, *a.as<WatermarkData>(), a.style.color, {0, 0}, clip, text);
         return;
     }
     draw_annotation_transformed(canvas, a, Affine{}, text);
@@ -407,7 +407,7 @@ void draw_annotation_transformed(Canvas& canvas, const Annotation& a, const Affi
                 draw_freehand(canvas, d, s, m);
             } else {
                 static_assert(std::is_same_v<T, WatermarkData>);
-                render_watermark(canvas, a, {float(m.tx), float(m.ty)},
+                render_watermark(canvas, d, a.style.color, {float(m.tx), float(m.ty)},
                                  RectF{0, 0, float(canvas.width()), float(canvas.height())}, text);
             }
         },
@@ -677,10 +677,6 @@ void restore_spotlight(Canvas& target, const Canvas& clean, const CornerBox& box
         return;
     }
     blend_rounded(target, rect, b, r, false, [&](int x, int y) { return clean.row(y)[x]; });
-}
-
-bool rects_overlap(RectF a, RectF b) {
-    return a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
 }
 
 IRect rect_to_pixels(RectF r) {

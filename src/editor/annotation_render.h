@@ -90,8 +90,6 @@ void dim_canvas_rgb(Canvas& canvas, std::uint32_t factor = kSpotlightDim);
 // clamp_corner_radius(box, radius) of 0.5 or more, through the rounded rectangle's coverage.
 void restore_spotlight(Canvas& target, const Canvas& clean, const CornerBox& box, float radius, IRect limit);
 
-// Open intervals: touching edges do not overlap.
-bool rects_overlap(RectF a, RectF b);
 // (floor left, floor top) to (ceil right + 1, ceil bottom + 1), saturating; NaN gives 0 for the left and
 // top and 1 for the right and bottom edge.
 IRect rect_to_pixels(RectF r);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/relay_slots.h"
 #include "app/ui_scale.h"
 #include "common/num.h"
 #include "common/staged_file.h"

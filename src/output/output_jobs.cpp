@@ -5,10 +5,10 @@
 #include <exception>
 #include <system_error>
 
-#include "app/app_messages.h"
 #include "common/debug_log.h"
 #include "i18n/texts.h"
 #include "output/image_file.h"
+#include "output/job_messages.h"
 #include "common/staged_file.h"
 
 namespace velmora {
@@ -47,17 +47,6 @@ JobResultSlot<Result<void>>& copy_job_slot() {
 JobResultSlot<Result<std::string>>& quick_save_job_slot() {
     static JobResultSlot<Result<std::string>> slot;
     return slot;
-}
-
-void remember_last_save_dir(const fs::path& folder) {
-    relay_slots().pending_save_dir.put(display_path(folder));
-}
-
-void remember_last_save_ext(std::string_view ext) {
-    std::string lower(ext);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    relay_slots().pending_save_ext.put(std::move(lower));
 }
 
 Result<std::string> quick_save_image(const StraightRgbaImage& image, const QuickSaveConfig& config,

@@ -12,10 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/relay_slots.h"
-#include "app/window_slots.h"
 #include "common/env.h"
 #include "common/result.h"
+#include "common/window_slots.h"
 #include "config/config.h"
 #include "output/rgba_image.h"
 #include "output/save_paths.h"
@@ -102,11 +101,6 @@ class JobResultSlot {
 JobResultSlot<Result<void>>& copy_job_slot();
 // The quick save's result: the saved path as text, or a localized error text.
 JobResultSlot<Result<std::string>>& quick_save_job_slot();
-// The folder and extension chosen in a save-as dialog, into the relay slots that the main window folds
-// into the configuration when the capture ends: the folder as text (undecodable units replaced), the
-// extension lower-cased (ASCII).
-void remember_last_save_dir(const std::filesystem::path& folder);
-void remember_last_save_ext(std::string_view ext);
 
 // What a job does to the world outside the file system.
 struct OutputEffects {

@@ -1,7 +1,7 @@
 // output_jobs_win.cpp: the system effects and the detached job threads.
 #include "output/output_jobs_win.h"
 
-#include "app/active_writers.h"
+#include "common/active_writers.h"
 
 #include <windows.h>
 

@@ -31,10 +31,6 @@ constexpr Rgba kHandleShade{0, 0, 0, 120};
 
 bool rect_empty(IRect r) { return r.width <= 0 || r.height <= 0; }
 
-RectF to_rectf(IRect r) {
-    return {float(r.x), float(r.y), float(r.x) + float(r.width), float(r.y) + float(r.height)};
-}
-
 // Float bounds against the integer dirty rectangle, open on every side (touching is not overlapping).
 bool bounds_overlap(RectF b, IRect d) {
     return b.left < float(d.x) + float(d.width) && b.right > float(d.x) &&
@@ -128,17 +124,14 @@ void grow_over_objects(ForEach&& for_each, IRect& d) {
 // One pass of the growth rules; true when the rectangle grew.
 bool grow_once(const OverlayState& state, IRect& d) {
     const IRect before = d;
-    const float s = state.ui_scale;
 
     grow_over_objects([&](auto&& fn) { for_each_frame_object(state, fn); }, d);
 
     // The selected object's handles reach past its bounds.
-    if (const Annotation* sel = selected_annotation(state); sel && bounds_overlap(object_bounds(*sel), d)) {
-        d = united(d, grow_rect(object_pixel_rect(*sel), scaled(state, 12)));
-        if (sel->kind() == AnnotationKind::Watermark) {
-            if (const auto handle = rotate_handle_bounds(*sel, s)) d = united(d, *handle);
-        }
-    }
+    // The selected object's outline and handles reach past its bounds: a rectangle that touches only a
+    // handle takes them all, or the part of the handle outside it would be erased.
+    if (const auto decoration = selected_decoration_rect(state); decoration && rects_overlap(*decoration, d))
+        d = united(d, *decoration);
 
     // Notices and decorations are taken with the 2 px their painting may use, so that everything drawn
     // lies inside the rectangle.
@@ -366,7 +359,8 @@ void draw_rotate_handle(Canvas& canvas, PointF center, float angle, float s) {
 
 void paint_object_handles(Layer& c) {
     const Annotation* a = selected_annotation(c.state);
-    if (!a || !bounds_overlap(object_bounds(*a), c.d)) return;
+    const auto decoration = selected_decoration_rect(c.state);
+    if (!a || !decoration || !rects_overlap(*decoration, c.d)) return;
     const float s = c.s;
     const float size = 7 * s;
     Canvas& canvas = c.frame;

@@ -9,6 +9,7 @@
 
 #include "app/toolbar_catalogue.h"
 #include "common/num.h"
+#include "output/save_paths.h"
 #include "overlay/palette.h"
 #include "overlay/selection_state.h"
 
@@ -23,7 +24,8 @@ OverlayRequest overlay_request_from_config(const Config& c, const ThemePalette& 
     OverlayRequest r;
     r.hidden_toolbar_items = c.toolbar.hidden;
     r.quick_save = c.quick_save;
-    r.file_name_template = c.quick_save.name;
+    // The configured quick-save name, or its default when none is set: save as proposes the same name.
+    r.file_name_template = quick_save_name_template(c.quick_save);
     r.last_save_ext = c.last_save_ext;
     r.last_save_dir = c.last_save_dir;
     r.name_style = c.name_style;

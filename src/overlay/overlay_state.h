@@ -17,7 +17,7 @@
 
 #include "app/key_names.h"
 #include "app/theme.h"
-#include "app/window_slots.h"
+#include "common/window_slots.h"
 #include "capture/capture.h"
 #include "common/result.h"
 #include "common/rgba.h"

@@ -93,11 +93,13 @@ PinPostResult WindowEffects::post_pin_image(PinMessage message, const StraightRg
     write_image_block({bytes, *size}, image.width(), image.height(), x, y, image.bytes());
     GlobalUnlock(block.get());
     const UINT id = message == PinMessage::NewPin ? WM_APP_NEW_PIN : WM_APP_PIN_EDITED;
-    // A post that fails frees the block; the overlay closes all the same.
+    // A post that fails frees the block; the overlay stays open so the selection is not lost.
     if (auto posted = post_image_block(reinterpret_cast<HWND>(w_.state.main_window), id, std::move(block),
                                        static_cast<LPARAM>(pin));
-        !posted)
+        !posted) {
         debug_line("钉图消息发送失败：{}", posted.error());
+        return PinPostResult::PostFailed;
+    }
     return PinPostResult::Posted;
 }
 

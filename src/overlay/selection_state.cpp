@@ -41,6 +41,12 @@ std::optional<IRect> selected_object_area(const OverlayState& state) {
     return union_rect(object_pixel_rect(*a), rotate_handle_bounds(*a, state.ui_scale));
 }
 
+std::optional<IRect> selected_decoration_rect(const OverlayState& state) {
+    const Annotation* a = selected_annotation(state);
+    if (!a) return std::nullopt;
+    return union_rect(grow_rect(object_pixel_rect(*a), scaled(state, 12)), rotate_handle_bounds(*a, state.ui_scale));
+}
+
 void repaint_object_change(OverlayState& state, OverlayEffects& fx, std::optional<IRect> previous) {
     if (const auto r = union_rect(previous, selected_object_area(state))) fx.repaint(grow_rect(*r, 10));
 }

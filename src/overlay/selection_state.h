@@ -24,6 +24,9 @@ std::optional<IRect> drawing_rect(const OverlayState& state);
 bool has_glow(const std::vector<Annotation>& objects);
 // The selected object's pixel rectangle, with a watermark's rotate-handle bounds.
 std::optional<IRect> selected_object_area(const OverlayState& state);
+// Everything drawn for the selected object: its pixel rectangle with the outline, handles and discs around
+// it (S(12) on every side) and a watermark's rotate handle.
+std::optional<IRect> selected_decoration_rect(const OverlayState& state);
 // The previous area and the current selected area, grown by 10 px.
 void repaint_object_change(OverlayState& state, OverlayEffects& fx, std::optional<IRect> previous);
 // Selects (or, with none, deselects) an annotation; a change re-places the toolbar and repaints the

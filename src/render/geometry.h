@@ -2,7 +2,9 @@
 // integer pixel rectangles and the affine transform (sx, kx, ky, sy, tx, ty).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velmora {
 
@@ -29,6 +31,11 @@ struct RectF {
     bool operator==(const RectF&) const = default;
 };
 
+// Open intervals: touching edges do not overlap.
+inline bool rects_overlap(RectF a, RectF b) {
+    return a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
+}
+
 // An integer pixel rectangle (x, y, width, height).
 struct IRect {
     int x = 0;
@@ -37,6 +44,41 @@ struct IRect {
     int height = 0;
     bool operator==(const IRect&) const = default;
 };
+
+// The pixels of an integer rectangle as a float rectangle: (x, y) to (x + width, y + height).
+inline RectF to_rectf(IRect r) {
+    return {float(r.x), float(r.y), float(r.x) + float(r.width), float(r.y) + float(r.height)};
+}
+
+// The bounds of the points added, with min and max that skip NaN (fmin and fmax return the other
+// operand); empty when nothing finite was added.
+struct Extent {
+    float left = std::numeric_limits<float>::infinity();
+    float top = std::numeric_limits<float>::infinity();
+    float right = -std::numeric_limits<float>::infinity();
+    float bottom = -std::numeric_limits<float>::infinity();
+    void add(PointF p) {
+        left = std::fmin(left, p.x);
+        right = std::fmax(right, p.x);
+        top = std::fmin(top, p.y);
+        bottom = std::fmax(bottom, p.y);
+    }
+    RectF grown(float g) const {
+        if (left > right || top > bottom) return RectF{};  // nothing finite was added
+        return RectF{left - g, top - g, right + g, bottom + g};
+    }
+};
+
+// Two corners in any order.
+struct CornerBox {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const CornerBox&) const = default;
+};
+// (min x, min y, max x, max y).
+inline RectF normalized(const CornerBox& b) {
+    return RectF{std::min(b.x0, b.x1), std::min(b.y0, b.y1), std::max(b.x0, b.x1), std::max(b.y0, b.y1)};
+}
+inline CornerBox box_at(PointF p) { return CornerBox{p.x, p.y, p.x, p.y}; }
 
 // x' = sx x + kx y + tx, y' = ky x + sy y + ty. Computed in double: a transform is applied to every point
 // of a path, and float error would show on canvases thousands of pixels wide.

@@ -6,7 +6,7 @@
 #include <thread>
 #include <utility>
 
-#include "app/active_writers.h"
+#include "common/active_writers.h"
 
 namespace velmora {
 namespace {

@@ -94,5 +94,17 @@ TEST(ImageBlocks, OnlyPostedBlocksAreTakenAndEachOnlyOnce) {
     EXPECT_FALSE(registry.take(0));
 }
 
+TEST(RelaySlots, RemembersTheSaveDialogsChoice) {
+    RelaySlots& slots = relay_slots();
+    remember_last_save_ext("PNG");
+    EXPECT_EQ(slots.pending_save_ext.take(), "png");
+    EXPECT_EQ(slots.pending_save_ext.take(), std::nullopt);
+    remember_last_save_ext("WebP");
+    remember_last_save_ext("Jpg");  // the later choice replaces the earlier
+    EXPECT_EQ(slots.pending_save_ext.take(), "jpg");
+    remember_last_save_dir(std::filesystem::path("/tmp/shots"));
+    EXPECT_EQ(slots.pending_save_dir.take(), "/tmp/shots");
+}
+
 }  // namespace
 }  // namespace velmora

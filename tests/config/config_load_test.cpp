@@ -298,13 +298,8 @@ TEST(ConfigLoadFile, ValidFileIsTakenAndLeftAlone) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
-TEST(ConfigLoadFile, RejectedFileIsCopiedAsideOncePerContent) {
-    // The debug flag is read once per process; it counts only if no earlier test fixed it already.
-    const bool debug_was_set = std::getenv("VELMORA_DEBUG") != nullptr;
-    if (!debug_was_set) setenv("VELMORA_DEBUG", "1", 1);
-    captured_lines.clear();
-    set_log_sink(capture_line);
-
+// The copy rules; the debug lines they write are checked below, in a process started with VELMORA_DEBUG.
+void expect_rejected_files_copied_aside_once_per_content() {
     const fs::path dir = test::scratch_dir();
     const fs::path file = dir / "config.toml";
     const std::string first = "theme = \"blue\"\n";
@@ -336,15 +331,21 @@ TEST(ConfigLoadFile, RejectedFileIsCopiedAsideOncePerContent) {
     got = load_config_file(file);
     EXPECT_EQ(got.backup, dir / "config.bad-2.toml");
     EXPECT_EQ(test::read_bytes(dir / "config.bad-2.toml"), not_utf8);
+}
 
+TEST(ConfigLoadFile, RejectedFileIsCopiedAsideOncePerContent) { expect_rejected_files_copied_aside_once_per_content(); }
+
+// Registered to run with VELMORA_DEBUG set (tests/CMakeLists.txt): the flag is read once per process.
+TEST(ConfigLoadDebugLines, RejectedFileCopiesAreLogged) {
+    ASSERT_TRUE(debug_enabled()) << "this test runs with VELMORA_DEBUG set";
+    captured_lines.clear();
+    set_log_sink(capture_line);
+    expect_rejected_files_copied_aside_once_per_content();
     set_log_sink(nullptr);
-    if (!debug_was_set) unsetenv("VELMORA_DEBUG");
-    if (debug_enabled()) {
-        ASSERT_EQ(captured_lines.size(), 4u);
-        EXPECT_NE(captured_lines[0].find("copied it to"), std::string::npos) << captured_lines[0];
-        EXPECT_TRUE(captured_lines[0].starts_with("[velmora] config: ")) << captured_lines[0];
-        EXPECT_NE(captured_lines[1].find("the same content is kept"), std::string::npos) << captured_lines[1];
-    }
+    ASSERT_EQ(captured_lines.size(), 4u);
+    EXPECT_NE(captured_lines[0].find("copied it to"), std::string::npos) << captured_lines[0];
+    EXPECT_TRUE(captured_lines[0].starts_with("[velmora] config: ")) << captured_lines[0];
+    EXPECT_NE(captured_lines[1].find("the same content is kept"), std::string::npos) << captured_lines[1];
 }
 
 TEST(ConfigLoadFile, UnreadableFileGivesDefaultsAndNoCrash) {

@@ -10,18 +10,12 @@
 #include <string>
 
 #include "common/env.h"
+#include "support/scratch.h"
 
 namespace velmora::test {
 
 // A fresh, empty folder named after the running test, below the build's test-out folder.
-inline std::filesystem::path scratch_dir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::filesystem::path dir = std::filesystem::path(VELMORA_TEST_OUT) / "config" /
-                                      (std::string(info->test_suite_name()) + "." + info->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+inline std::filesystem::path scratch_dir() { return unique_scratch_dir(VELMORA_TEST_OUT, "config"); }
 
 inline EnvLookup fake_env(std::map<std::string, std::string, std::less<>> vars) {
     return [vars = std::move(vars)](std::string_view name) -> std::optional<std::string> {

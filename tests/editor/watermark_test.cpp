@@ -2,6 +2,7 @@
 // preview), the tile cache, the half-step shift of odd rows, the tile blend against its plain reference,
 // block masks, and image watermarks (drawn, or nothing for a missing file).
 #include "render/watermark/watermark.h"
+#include "editor/annotation.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,12 @@
 
 namespace velmora {
 namespace {
+
+// The annotation's watermark in its colour; other kinds draw nothing.
+void render_watermark(Canvas& canvas, const Annotation& a, PointF offset, RectF clip, TextEngine& text) {
+    if (const auto* w = a.as<WatermarkData>()) velmora::render_watermark(canvas, *w, a.style.color, offset, clip, text);
+}
+
 
 using testing::FixedTextEngine;
 

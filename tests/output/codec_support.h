@@ -3,6 +3,8 @@
 // use it too.
 #pragma once
 
+#include "support/scratch.h"
+
 #include <jpeglib.h>
 #include <png.h>
 #include <webp/decode.h>
@@ -134,12 +136,9 @@ inline bool same_pixels(const StraightRgbaImage& img, const Decoded& d) {
            std::equal(d.rgba.begin(), d.rgba.end(), img.bytes().begin(), img.bytes().end());
 }
 
-// A fresh, empty folder for one test.
+// A fresh, empty folder of the running test and process.
 inline std::filesystem::path scratch_folder(const std::string& name, const std::filesystem::path& root) {
-    const std::filesystem::path dir = root / "output" / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
+    return unique_scratch_dir(root, "output", name);
 }
 
 // Names in a folder, sorted.

@@ -310,17 +310,6 @@ TEST(OutputJobs, LongshotResultIsSavedEvenWhenTheCopyFails) {
     main_window_slot().set(std::nullopt);
 }
 
-TEST(OutputJobs, RemembersTheSaveDialogsChoice) {
-    RelaySlots& slots = relay_slots();
-    remember_last_save_ext("PNG");
-    EXPECT_EQ(slots.pending_save_ext.take(), "png");
-    EXPECT_EQ(slots.pending_save_ext.take(), std::nullopt);
-    remember_last_save_ext("WebP");
-    remember_last_save_ext("Jpg");  // the later choice replaces the earlier
-    EXPECT_EQ(slots.pending_save_ext.take(), "jpg");
-    remember_last_save_dir(fs::path("/tmp/shots"));
-    EXPECT_EQ(slots.pending_save_dir.take(), "/tmp/shots");
-}
 
 }  // namespace
 }  // namespace velmora

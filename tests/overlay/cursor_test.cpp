@@ -33,7 +33,7 @@ void selected_rect(OverlayFixture& f) {
 }
 void selected_watermark(OverlayFixture& f) {
     f.select(kSel);
-    f.arm(AnnotationKind::Watermark);
+    f.arm_image_watermark();
     f.drag({100, 100}, {200, 160});
 }
 void toolbar(OverlayFixture& f) {

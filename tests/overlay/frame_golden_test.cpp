@@ -215,17 +215,18 @@ const std::vector<Scene>& scenes() {
              s.tool(AnnotationKind::Highlight);
              s.drag({50, 40}, {160, 62});
              s.tool(AnnotationKind::Blur);
-             s.drag({170, 40}, {270, 110});
+             s.drag({175, 40}, {270, 110});  // clear of the marker's handles (t = 9 px at 1.5)
              s.place(text_annotation(55, 75, "Ship it", {255, 255, 255, 255}));
              s.tool(AnnotationKind::Watermark);
-             s.drag({70, 120}, {230, 175});
-             ASSERT_EQ(s.state.document.objects.size(), 4u);
-             // The watermark's text, as its editor will commit it.
-             Annotation& w = s.state.document.objects.back();
-             const IRect before = object_pixel_rect(w);
-             w.as<WatermarkData>()->content = new_watermark_content(
+             // The watermark's text, as its editor gives it before the drawing is kept (one without
+             // text is not kept).
+             s.press({70, 120});
+             for (int i = 1; i <= 4; ++i) s.move(PointF{70, 120} + PointF{160, 55} * (float(i) / 4));
+             s.state.drawing->as<WatermarkData>()->content = new_watermark_content(
                  WatermarkText{false, false, shared_text("DRAFT"), shared_text("Fixed Sans")});
-             s.fx->repaint(grow_rect(*union_rect(before, object_pixel_rect(w)), 2));
+             s.release({230, 175});
+             ASSERT_EQ(s.state.document.objects.size(), 4u);
+             Annotation& w = s.state.document.objects.back();
              s.move_tool();
              ASSERT_EQ(s.state.selected_object, std::optional<std::size_t>(3));
              const auto frame = watermark_frame(w);

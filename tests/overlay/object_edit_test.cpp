@@ -57,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DrawCase{AnnotationKind::Line, {100, 100}, {150, 140}, true},
                       DrawCase{AnnotationKind::Ellipse, {100, 100}, {150, 140}, true},
                       DrawCase{AnnotationKind::Freehand, {100, 100}, {150, 140}, true},
-                      DrawCase{AnnotationKind::Watermark, {100, 100}, {100, 100}, true},
+                      // A text watermark without text shows nothing: it is not kept.
+                      DrawCase{AnnotationKind::Watermark, {100, 100}, {160, 140}, false},
                       DrawCase{AnnotationKind::Arrow, {100, 100}, {101, 101}, false},
                       DrawCase{AnnotationKind::Rect, {100, 100}, {101, 130}, true},
                       DrawCase{AnnotationKind::Ellipse, {100, 100}, {101, 130}, false},
@@ -89,7 +90,7 @@ TEST(OverlayDrawing, ShiftMakesEllipsesRoundAndLinesSnap) {
 TEST(OverlayDrawing, WatermarkClickGetsADefaultBoxInsideTheSelection) {
     OverlayFixture f;
     f.select(kSel);
-    f.arm(AnnotationKind::Watermark);
+    f.arm_image_watermark();
     f.drag({340, 240}, {340, 240});
     const RectF box = normalized(f.state.document.objects.at(0).as<WatermarkData>()->box);
     EXPECT_FLOAT_EQ(box.width(), 75);   // max(0.25 x 300, 40)
@@ -117,7 +118,8 @@ struct Drawn {
     OverlayFixture f;
     Drawn(AnnotationKind kind, IPoint from, IPoint to) {
         f.select(kSel);
-        f.arm(kind);
+        if (kind == AnnotationKind::Watermark) f.arm_image_watermark();
+        else f.arm(kind);
         f.drag(from, to);
         EXPECT_EQ(f.state.document.objects.size(), 1u);
     }

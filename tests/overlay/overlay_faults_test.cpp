@@ -17,7 +17,7 @@ constexpr IRect kSel{50, 50, 100, 100};
 void two_rects(OverlayFixture& f) {
     f.select(kSel);
     f.arm(AnnotationKind::Rect);
-    f.drag({60, 60}, {80, 80});
+    f.drag({60, 60}, {76, 76});  // its handles (drawn around the stroke) stay clear of the next press
     f.drag({90, 90}, {110, 110});
     ASSERT_EQ(f.state.document.undo.size(), 2u);
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -138,6 +139,12 @@ struct OverlayFixture {
         ASSERT_EQ(state.selection, r);
     }
     void arm(AnnotationKind k) { state.tool = static_cast<std::uint8_t>(k); }
+    // The watermark tool with image content: a drawn watermark is kept (a text one without text is not).
+    void arm_image_watermark(std::string path = "mark.png") {
+        state.watermark_is_image = true;
+        state.watermark_image_path = std::move(path);
+        arm(AnnotationKind::Watermark);
+    }
 };
 
 inline ModifierState shift() { return {.shift = true}; }

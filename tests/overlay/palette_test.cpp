@@ -89,7 +89,8 @@ struct Selected {
     OverlayFixture f;
     explicit Selected(AnnotationKind kind) {
         f.select({50, 50, 300, 200});
-        f.arm(kind);
+        if (kind == AnnotationKind::Watermark) f.arm_image_watermark();
+        else f.arm(kind);
         f.drag({100, 100}, {200, 180});
         EXPECT_TRUE(f.state.selected_object.has_value());
     }

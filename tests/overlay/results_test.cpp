@@ -9,12 +9,15 @@
 #include <tuple>
 
 #include "app/relay_slots.h"
+#include "app/theme.h"
+#include "config/config.h"
 #include "i18n/texts.h"
 #include "output/output_jobs.h"
 #include "overlay/color_text.h"
 #include "overlay/interaction/keys.h"
 #include "overlay/results.h"
 #include "overlay_fixture.h"
+#include "support/scratch.h"
 
 namespace velmora::testing {
 namespace {
@@ -23,12 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr IRect kSel{50, 60, 100, 80};
 
-fs::path scratch(const std::string& name) {
-    const fs::path dir = fs::path(VELMORA_TEST_OUT) / "overlay" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+fs::path scratch(const std::string& name) { return test::unique_scratch_dir(VELMORA_TEST_OUT, "overlay", name); }
 
 std::string with_e(OverlayText id, std::string_view e) {
     return fill_placeholders(overlay_text(id), {{"e", e}});
@@ -291,6 +289,30 @@ TEST_F(OverlaySaveAs, TheDialogIsOpenedWithNameFolderAndExtension) {
     EXPECT_TRUE(f.fx.save_dialogs[0].folder.has_value());
 }
 
+TEST(OverlaySaveAsName, ADefaultConfigurationProposesTheQuickSaveNameTemplate) {
+    // From the configuration as a capture session sees it: no quick-save name set means its default.
+    struct Case {
+        std::optional<std::string> name;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, "velmora_2026-12-19_07-05-09.png"},
+        {"", "velmora_2026-12-19_07-05-09.png"},
+        {"cap_$HH$$mm$", "cap_0705.png"},
+    };
+    for (const Case& c : cases) {
+        Config config;
+        config.quick_save.name = c.name;
+        OverlayFixture f(400, 300, overlay_request_from_config(config, kLightPalette));
+        f.fx.output_effects.now = [] { return FileNameTime{LocalTime{2026, 12, 19, 7, 5, 9}, 0}; };
+        f.fx.output_effects.env = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+        f.select(kSel);
+        save_selection_as(f.state, f.fx);
+        ASSERT_EQ(f.fx.save_dialogs.size(), 1u);
+        EXPECT_EQ(f.fx.save_dialogs[0].file_name, c.expected) << c.name.value_or("(none)");
+    }
+}
+
 TEST_F(OverlaySaveAs, CancelledLeavesEverythingAsItWas) {
     f.select(kSel);
     draw_rect(f);
@@ -344,6 +366,24 @@ TEST(OverlayPin, FailuresKeepTheOverlayAndNoSelectionJustCloses) {
         pin_selection(f.state, f.fx);
         EXPECT_EQ(f.fx.errors, std::vector<std::string>{std::string(overlay_text(text))});
         EXPECT_TRUE(f.fx.outcomes.empty());
+    }
+    // A post the main window refused: the overlay stays open with the error instead of losing the image.
+    for (const bool edit : {false, true}) {
+        OverlayRequest request;
+        if (edit)
+            request.pin_edit =
+                PinEditSource{std::vector<std::uint8_t>(30 * 20 * 4, 255), 30, 20, 10, 12, 30, 20, 7};
+        OverlayFixture f(200, 200, request);
+        f.fx.pin_post_result = PinPostResult::PostFailed;
+        if (edit) {
+            f.key(kVkReturn);
+        } else {
+            f.select(kSel);
+            pin_selection(f.state, f.fx);
+        }
+        ASSERT_EQ(f.fx.errors.size(), 1u) << edit;
+        EXPECT_EQ(f.fx.errors[0].rfind("Failed to create the pin: ", 0), 0u) << f.fx.errors[0];
+        EXPECT_TRUE(f.fx.outcomes.empty()) << edit;
     }
     OverlayFixture f;
     pin_selection(f.state, f.fx);

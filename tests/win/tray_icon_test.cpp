@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/active_writers.h"
+#include "common/active_writers.h"
 #include "app/app_messages.h"
 #include "app/app_win.h"
 #include "app/tray_win.h"

@@ -149,6 +149,16 @@ bool drawing_too_small(const Annotation& a) {
     return false;  // Text, Number and Watermark are always kept
 }
 
+// A text watermark without text draws nothing, yet it would catch presses and make Esc ask to discard
+// the annotations: it is not kept.
+bool empty_text_watermark(const Annotation& a) {
+    const auto* w = a.as<WatermarkData>();
+    if (!w) return false;
+    if (!w->content) return true;
+    const auto* t = std::get_if<WatermarkText>(w->content.get());
+    return t && text_of(t->text).empty();
+}
+
 // A click with the watermark tool gives a box of a default size, inside the selection.
 void default_watermark_box(const OverlayState& state, WatermarkData& w) {
     if (w.tiled || std::fabs(w.box.x1 - w.box.x0) > 2 || std::fabs(w.box.y1 - w.box.y0) > 2) return;
@@ -168,7 +178,7 @@ void finish_drawing(OverlayState& state, OverlayEffects& fx) {
     state.drawing.reset();
     if (auto* w = a.as<WatermarkData>()) default_watermark_box(state, *w);
     const IRect bounds = object_pixel_rect(a);
-    if (drawing_too_small(a)) {
+    if (drawing_too_small(a) || empty_text_watermark(a)) {
         document_commit(state.document, false);
     } else {
         document_push(state.document, std::move(a));

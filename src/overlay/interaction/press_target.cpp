@@ -64,8 +64,12 @@ std::optional<std::uint8_t> selection_handle_at(IRect sel, PointF p, float t) {
 
 RectF handle_box(const Annotation& a) {
     if (const auto frame = watermark_frame(a)) return frame->box;
-    // Box kinds are resized by their own box, so a dragged edge lands exactly where the pointer is; the
-    // bounds add the stroke and anti-aliasing margin around it.
+    return to_rectf(object_pixel_rect(a));
+}
+
+RectF resize_box(const Annotation& a) {
+    if (const auto frame = watermark_frame(a)) return frame->box;
+    // Box kinds are resized by their own box; the bounds add the stroke and anti-aliasing margin around it.
     if (const auto* r = a.as<RectData>()) return normalized(r->box);
     if (const auto* h = a.as<HighlightData>()) return normalized(h->box);
     if (const auto* b = a.as<BlurData>()) return normalized(b->box);
@@ -99,7 +103,8 @@ PressTarget hit_test_handles(const OverlayState& state, PointF p, bool ctrl, boo
         if (ctrl) {
             grab = true;
         } else if (selected) {
-            const RectF b = handle_box(*selected);
+            // The band follows the stroke, which is centred on the geometric box.
+            const RectF b = resize_box(*selected);
             const bool in_grown = p.x >= b.left - t && p.x <= b.right + t && p.y >= b.top - t && p.y <= b.bottom + t;
             const bool thin = b.width() <= 2 * t || b.height() <= 2 * t;
             const bool near_edge = std::fabs(p.x - b.left) <= t || std::fabs(p.x - b.right) <= t ||

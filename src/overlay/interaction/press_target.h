@@ -33,8 +33,12 @@ struct PressTarget {
 // `ctrl` and `space` are the keys held at the moment of the test.
 PressTarget hit_test_handles(const OverlayState& state, PointF point, bool ctrl, bool space);
 
-// The box the eight handles of an annotation stand on and that a handle drag resizes: the box of the box
-// kinds, the watermark's unrotated box, else the bounds.
+// The box the eight handles of an annotation stand on, as they are drawn and pressed: the watermark's
+// unrotated box, else the pixel rectangle of its bounds (so a thick stroke's handles sit outside it).
 RectF handle_box(const Annotation& a);
+
+// The box a handle drag resizes: the geometry of the box kinds, the watermark's unrotated box, else the
+// bounds. A drag moves its edges by the pointer's travel, so the edge keeps its distance to the handle.
+RectF resize_box(const Annotation& a);
 
 }  // namespace velmora

@@ -153,10 +153,16 @@ void update_object_drag(OverlayState& state, OverlayEffects& fx, PointF p, bool 
     }
     default: {
         if (drag.handle < 1 || drag.handle > 8) break;
-        const RectF box = handle_box(drag.original);
-        PointF q = p;
-        if (const auto frame = watermark_frame(drag.original)) q = unrotate_point(p, frame->center, frame->angle);
-        const float px = std::round(q.x), py = std::round(q.y);
+        // The handle was pressed where it is drawn, which for a thick stroke lies outside the box: the
+        // dragged edges travel with the pointer instead of jumping to it.
+        const RectF box = resize_box(drag.original);
+        PointF q = p, q0 = drag.press;
+        if (const auto frame = watermark_frame(drag.original)) {
+            q = unrotate_point(p, frame->center, frame->angle);
+            q0 = unrotate_point(drag.press, frame->center, frame->angle);
+        }
+        const PointF edge = box_handle_points(box)[drag.handle - 1];
+        const float px = std::round(edge.x + (q.x - q0.x)), py = std::round(edge.y + (q.y - q0.y));
         const RectF next = shift ? resize_box_keep_aspect(box, drag.handle, px, py)
                                  : resize_box_by_handle(box, drag.handle, px, py);
         map_annotation_rect(rebuilt, box, next);

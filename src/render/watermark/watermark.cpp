@@ -10,7 +10,6 @@
 #include <variant>
 
 #include "common/num.h"
-#include "editor/annotation_render.h"
 #include "render/draw.h"
 #include "render/image_asset.h"
 
@@ -195,8 +194,8 @@ void draw_grid(Canvas& layer, RectF region, float scale, const WatermarkData& wm
 }
 
 // Draws the watermark's content into the layer; false when nothing could be drawn.
-bool draw_content(Canvas& layer, RectF region, float scale, const Annotation& a, const WatermarkData& wm,
-                  RectF box, TextEngine& text) {
+bool draw_content(Canvas& layer, RectF region, float scale, Rgba color, const WatermarkData& wm, RectF box,
+                  TextEngine& text) {
     const float S = std::isnan(wm.scale) ? 0.1f : std::clamp(wm.scale, 0.1f, 2.5f);
     const float bw = box.width(), bh = box.height();
     const PointF c{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
@@ -235,10 +234,10 @@ bool draw_content(Canvas& layer, RectF region, float scale, const Annotation& a,
         } else {
             style.size = std::max(S * std::max(bh / 5 * 0.8f, 14.0f), 6.0f) * scale;
         }
-        TextKey key{std::string(s), style.family, size_key(style.size), pack_rgba(a.style.color), t.bold,
+        TextKey key{std::string(s), style.family, size_key(style.size), pack_rgba(color), t.bold,
                     t.italic,       &text};
         tile = tile_for(std::move(key), wm.angle, [&](TileKey k, std::uint32_t bits) {
-            auto flat = text_canvas(text, s, style, a.style.color);
+            auto flat = text_canvas(text, s, style, color);
             return flat ? finish_tile(std::move(k), bits, flat->first, flat->second.width,
                                       flat->second.height, wm.angle)
                         : nullptr;
@@ -335,9 +334,10 @@ void blend_tile_reference(Canvas& dst, const Canvas& tile, int x, int y, float o
     }
 }
 
-void render_watermark(Canvas& canvas, const Annotation& a, PointF offset, RectF clip, TextEngine& text) {
-    const auto* wm = a.as<WatermarkData>();
-    if (!wm || !wm->content || canvas.empty()) return;
+void render_watermark(Canvas& canvas, const WatermarkData& mark, Rgba color, PointF offset, RectF clip,
+                      TextEngine& text) {
+    const WatermarkData* wm = &mark;
+    if (!wm->content || canvas.empty()) return;
     const RectF box = normalized(wm->box);
     if (!(box.width() >= 2 && box.height() >= 2) || !(wm->opacity > 0)) return;
 
@@ -366,7 +366,7 @@ void render_watermark(Canvas& canvas, const Annotation& a, PointF offset, RectF 
 
     auto layer = Canvas::create(side_of(scale * region.width()), side_of(scale * region.height()));
     if (!layer) return;
-    if (!draw_content(*layer, region, scale, a, *wm, box, text)) return;
+    if (!draw_content(*layer, region, scale, color, *wm, box, text)) return;
 
     const float opacity = std::min(wm->opacity, 1.0f);
     const int x = round_to<int>(region.left) + round_to<int>(offset.x);

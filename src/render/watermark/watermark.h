@@ -13,10 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/annotation.h"
+#include "common/rgba.h"
 #include "render/canvas.h"
 #include "render/geometry.h"
 #include "render/text.h"
+#include "render/watermark/watermark_model.h"
 
 namespace velmora {
 
@@ -37,9 +38,10 @@ struct WatermarkTile {
     float height = 0;
 };
 
-// Draws a Watermark annotation (anything else is ignored): an annotation point p lands on p + offset,
-// and only the part inside `clip` (canvas pixels) is drawn.
-void render_watermark(Canvas& canvas, const Annotation& a, PointF offset, RectF clip, TextEngine& text);
+// Draws a watermark with its text in `color`: a point p of the watermark lands on p + offset, and only the
+// part inside `clip` (canvas pixels) is drawn.
+void render_watermark(Canvas& canvas, const WatermarkData& mark, Rgba color, PointF offset, RectF clip,
+                      TextEngine& text);
 
 // min(0.98 height, clamp(scale, 0.1, 2.5) x max(0.8 height, 1)).
 float watermark_font_size(float box_height, float scale);

@@ -1,6 +1,6 @@
 // active_writers.cpp: the writer count behind a mutex and a plain condition variable (a waiting
 // condition_variable_any with a stop token may never wake under Wine).
-#include "app/active_writers.h"
+#include "common/active_writers.h"
 
 #include <condition_variable>
 #include <mutex>

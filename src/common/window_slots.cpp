@@ -1,5 +1,5 @@
 // window_slots.cpp: the two slots as function-local statics (thread-safe once-initialisation).
-#include "app/window_slots.h"
+#include "common/window_slots.h"
 
 namespace velmora {
 
