@@ -82,6 +82,8 @@ std::optional<std::string> WindowEffects::choose_save_path(const SaveDialogReque
     return save_file_dialog(w_.hwnd, request.folder, request.file_name, request.extension);
 }
 
+std::optional<std::string> WindowEffects::choose_watermark_image_file() { return watermark_image_dialog(w_.hwnd); }
+
 PinPostResult WindowEffects::post_pin_image(PinMessage message, const StraightRgbaImage& image, std::int32_t x,
                                             std::int32_t y, WindowHandle pin) {
     const std::optional<std::size_t> size = image_block_size(image.width(), image.height());
