@@ -10,6 +10,7 @@
 #include "common/staged_file.h"
 #include "i18n/texts.h"
 #include "output/output_jobs.h"
+#include "overlay/toolbar/tip/tooltip.h"
 #include "render/draw.h"
 #include "render/icon/icon_set.h"
 #include "render/paint.h"
@@ -153,29 +154,6 @@ LongshotText longshot_status(const LongshotEngine& engine) {
     return LongshotText::NoFramesCaptured;
 }
 
-IRect layout_longshot_tip(IRect anchor, std::string_view text, int surface_width, int surface_height,
-                          float s) {
-    const TextSize size = measure_text(text, ui_font(13 * s));
-    const int bw = sat_cast<int>(std::ceil(size.width + 2 * (10 * s)));
-    const int bh = sat_cast<int>(std::ceil(2 * (5 * s) + size.height));
-    const int m = S(4, s), g = S(6, s);
-    const int x = std::clamp(anchor.x + (anchor.width - bw) / 2, m, std::max(surface_width - m - bw, m));
-    int y = anchor.y + anchor.height + g;
-    if (y + bh + m > surface_height) y = std::max(anchor.y - bh - g, m);
-    return {x, y, bw, bh};
-}
-
-void paint_longshot_tip(Canvas& canvas, IRect box, std::string_view text, const ThemePalette& palette,
-                        float s) {
-    Rgba fill = palette.fill;
-    fill.a = 255;
-    fill_rounded_rect(canvas, box, 6 * s, fill, palette.border);
-    const TextStyle font = ui_font(13 * s);
-    const TextSize size = measure_text(text, font);
-    draw_text(canvas, box.x + (box.width - size.width) / 2, box.y + (box.height - size.height) / 2, text,
-              font, palette.text);
-}
-
 // ---- Handlers ------------------------------------------------------------------------------------------
 
 void on_bar_timer(LongshotBar& bar, std::uint32_t id, LongshotBarEffects& fx) {
@@ -189,8 +167,8 @@ void on_bar_timer(LongshotBar& bar, std::uint32_t id, LongshotBarEffects& fx) {
         const IRect anchor{bar.bar.x - bar.screen.x + b->x + (b->width - side) / 2, bar.bar.y - bar.screen.y,
                            side, bar.bar.height};
         const std::string text = longshot_tip_text(static_cast<std::uint8_t>(bar.hover));
-        const IRect box =
-            layout_longshot_tip(anchor, text, bar.screen.width, bar.screen.height, bar.metrics.s);
+        const IRect box = layout_tooltip(anchor, text, {0, 0, bar.screen.width, bar.screen.height},
+                                         bar.metrics.s, text_engine());
         if (fx.show_tip(box, text)) {
             bar.tip_box = box;
             bar.tip_state = TipState::Shown;

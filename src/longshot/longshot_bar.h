@@ -89,13 +89,6 @@ std::string longshot_tip_text(std::uint8_t position);
 // The status line for the engine's state.
 LongshotText longshot_status(const LongshotEngine& engine);
 
-// The tooltip box of a text anchored on a rectangle, inside a surface of W x H: under the anchor, above
-// it when there is no room below, at least S(4) from the edges.
-IRect layout_longshot_tip(IRect anchor, std::string_view text, int surface_width, int surface_height,
-                          float s);
-void paint_longshot_tip(Canvas& canvas, IRect box, std::string_view text, const ThemePalette& palette,
-                        float s);
-
 // ---- State and handlers ---------------------------------------------------------------------------
 
 enum class TipState : std::uint8_t { Hidden = 0, Shown = 1, Unavailable = 2 };

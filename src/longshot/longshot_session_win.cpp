@@ -24,6 +24,7 @@
 #include "longshot/longshot_bar.h"
 #include "longshot/longshot_log.h"
 #include "output/output_jobs_win.h"
+#include "overlay/toolbar/tip/tooltip.h"
 #include "render/present_win.h"
 
 namespace velmora {
@@ -103,7 +104,8 @@ struct Session final : LongshotBarEffects {
             return false;
         Result<Canvas> canvas = Canvas::create(box.width, box.height);
         if (!canvas) return false;
-        paint_longshot_tip(*canvas, {0, 0, box.width, box.height}, text, *bar.palette, bar.metrics.s);
+        paint_tooltip(*canvas, Tooltip{std::string(text), {0, 0, box.width, box.height}}, *bar.palette,
+                      bar.metrics.s, text_engine());
         copy_rows_to_dib(*canvas, tip_dib);
         POINT dst{bar.screen.x + box.x, bar.screen.y + box.y}, src{0, 0};
         SIZE size{box.width, box.height};
@@ -345,7 +347,8 @@ void run_longshot_session(const OverlayOutcome& region, const CaptureJob& job) {
     // 9. The tooltip window, sized for the largest of the four tips.
     int tip_w = 0, tip_h = 0;
     for (std::uint8_t i = 0; i < 4; ++i) {
-        const IRect box = layout_longshot_tip({0, 1, 0, 1}, longshot_tip_text(i), 100000, 100000, m.s);
+        const IRect box =
+            layout_tooltip({0, 1, 0, 1}, longshot_tip_text(i), {0, 0, 100000, 100000}, m.s, text_engine());
         tip_w = std::max(tip_w, box.width);
         tip_h = std::max(tip_h, box.height);
     }

@@ -84,14 +84,6 @@ TEST(LongshotTexts, TipsAndStatus) {
     EXPECT_EQ(longshot_status(*failing.engine), LongshotText::Cancelled);
 }
 
-TEST(LongshotTexts, TipBelowTheAnchorOrAboveNearTheBottom) {
-    const IRect below = layout_longshot_tip({500, 600, 28, 40}, "Undo \u00B7 Ctrl+Z", 1920, 1080, 1);
-    EXPECT_EQ(below.y, 646);
-    EXPECT_EQ(below.x, 500 + (28 - below.width) / 2);
-    const IRect above = layout_longshot_tip({500, 1030, 28, 40}, "Undo \u00B7 Ctrl+Z", 1920, 1080, 1);
-    EXPECT_EQ(above.y, 1030 - above.height - 6);
-}
-
 // Records what the handlers ask for.
 struct FakeEffects final : LongshotBarEffects {
     std::vector<std::string> calls;
@@ -104,7 +96,9 @@ struct FakeEffects final : LongshotBarEffects {
     void kill_tip_timer() override { calls.push_back("kill tip timer"); }
     void track_mouse_leave() override {}
     void hide_tip() override { calls.push_back("hide tip"); }
-    bool show_tip(IRect, std::string_view text) override {
+    std::optional<IRect> tip_box;
+    bool show_tip(IRect box, std::string_view text) override {
+        tip_box = box;
         calls.push_back("show tip " + std::string(text));
         return true;
     }
@@ -228,6 +222,26 @@ TEST(LongshotBarCommands, HoverArmsTheTipAndLeavingDropsIt) {
     on_bar_mouse_move(f.bar, undo.x + 2, 3, f.fx);
     on_bar_timer(f.bar, kLongshotTipTimer, f.fx);
     EXPECT_EQ(std::count(f.fx.calls.begin(), f.fx.calls.end(), "show tip Undo \u00B7 Ctrl+Z"), 0);
+}
+
+TEST(LongshotBarCommands, TipCentredOnTheButtonBelowTheBarOrAboveNearTheBottom) {
+    set_current_ui_language(UiLanguage::En);
+    for (const int bar_y : {600, 1040}) {
+        BarFixture f;
+        f.bar.screen = {-100, -50, 1920, 1130};  // the tip is placed relative to the screen's top-left
+        f.bar.bar = {400, bar_y, f.bar.metrics.bar_width, 40};
+        const BarButton undo = f.bar.buttons[3];
+        on_bar_mouse_move(f.bar, undo.x + 1, 1, f.fx);
+        on_bar_timer(f.bar, kLongshotTipTimer, f.fx);
+        ASSERT_TRUE(f.fx.tip_box) << bar_y;
+        const IRect box = *f.fx.tip_box;
+        const int bar_top = bar_y + 50, centre = 400 + 100 + undo.x + 14;
+        if (bar_y == 600)
+            EXPECT_EQ(box.y, bar_top + 40 + 6);
+        else
+            EXPECT_EQ(box.y, bar_top - box.height - 6);
+        EXPECT_LE(std::abs(box.x + box.width / 2 - centre), 1) << bar_y;
+    }
 }
 
 TEST(LongshotBarCommands, RepeatedGrabErrorsEndTheSessionWithWhatWasStitched) {
