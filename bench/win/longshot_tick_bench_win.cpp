@@ -22,7 +22,9 @@ double median_ms(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+double ms_since(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
 
 }  // namespace
 
@@ -46,8 +48,8 @@ int main() {
 
     Result<std::unique_ptr<FallbackFrameSource>> source = FallbackFrameSource::open(x, y, w, h);
     if (!source) return 1;
-    LongshotEngine engine(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 30000, std::move(*source),
-                          nullptr);
+    LongshotEngine engine(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 30000,
+                          std::move(*source), nullptr);
     engine.step();
     engine.step();
     std::vector<double> steps;
