@@ -258,11 +258,7 @@ RectF object_bounds(const Annotation& a) {
                 return e.grown(pad);
             } else {
                 static_assert(std::is_same_v<T, WatermarkData>);
-                if (d.tiled) return rotated_rect_bounds(d.box, 0);
-                // A single watermark's layer reaches 2 px past its rotated box: the bounds cover it, so
-                // that everything it paints lies inside them.
-                const RectF r = rotated_rect_bounds(d.box, d.angle);
-                return RectF{r.left - 2, r.top - 2, r.right + 2, r.bottom + 2};
+                return watermark_bounds(d);
             }
         },
         a.data);

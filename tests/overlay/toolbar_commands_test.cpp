@@ -50,6 +50,18 @@ struct ToolbarFixture : OverlayFixture {
         drag(from, to);
         ASSERT_TRUE(state.selected_object);
     }
+    // A text watermark, as its editor leaves it (an empty one is not kept), selected.
+    void place_watermark() {
+        WatermarkData w;
+        w.content = new_watermark_content(WatermarkText{false, false, shared_text("DRAFT"), shared_text("Fixed Sans")});
+        w.box = {150, 150, 300, 250};
+        Annotation a;
+        a.data = w;
+        document_begin_edit(state.document);
+        document_push(state.document, a);
+        document_commit(state.document, true);
+        select_object(state, fx, state.document.objects.size() - 1);
+    }
     const Annotation& selected() { return *selected_annotation(state); }
 };
 
@@ -165,7 +177,7 @@ TEST(ToolbarCommands, EachCommandsEffectOnTheSession) {
              EXPECT_FALSE(f.state.watermark_is_image);
          }},
         {"tiling on stretches a selected watermark over the selection",
-         [](ToolbarFixture& f) { f.draw(AnnotationKind::Watermark, {150, 150}, {300, 250}); },
+         [](ToolbarFixture& f) { f.place_watermark(); },
          toolbar_command(kCmdWatermarkTiling, 1),
          [](ToolbarFixture& f) {
              const auto* w = f.selected().as<WatermarkData>();
@@ -296,7 +308,7 @@ TEST(ToolbarFontList, ShortListsAndMissingFamilies) {
 
 TEST(ToolbarSliders, DraggingOpacityEditsTheSelectedWatermarkAsOneStep) {
     ToolbarFixture f;
-    f.draw(AnnotationKind::Watermark, {150, 150}, {300, 250});
+    f.place_watermark();
     ASSERT_EQ(f.state.toolbar->row_kind, 0);
     const std::size_t steps = f.state.document.undo.size();
     const IRect track = f.rect_of(toolbar_command(kCmdOpacitySlider));
