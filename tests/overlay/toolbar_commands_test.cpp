@@ -1,21 +1,21 @@
 // toolbar_commands_test.cpp: what each toolbar command does to the session (one table), clicks on the
 // bar, the drop-down rows, the font list, the sliders, the watermark image choice, the property row
 // following the tool and the selected object, and the hover with its tooltip.
+#include "overlay/toolbar/toolbar_commands.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
-#include <unistd.h>
-
 #include "editor/document.h"
 #include "overlay/overlay_geometry.h"
 #include "overlay/selection_state.h"
 #include "overlay/toolbar/fontlist/font_list.h"
 #include "overlay/toolbar/tip/tooltip.h"
-#include "overlay/toolbar/toolbar_commands.h"
 #include "overlay/toolbar/toolbar_layout.h"
 #include "overlay_fixture.h"
 #include "render/watermark/watermark.h"
@@ -53,7 +53,8 @@ struct ToolbarFixture : OverlayFixture {
     // A text watermark, as its editor leaves it (an empty one is not kept), selected.
     void place_watermark() {
         WatermarkData w;
-        w.content = new_watermark_content(WatermarkText{false, false, shared_text("DRAFT"), shared_text("Fixed Sans")});
+        w.content = new_watermark_content(
+            WatermarkText{false, false, shared_text("DRAFT"), shared_text("Fixed Sans")});
         w.box = {150, 150, 300, 250};
         Annotation a;
         a.data = w;
@@ -94,7 +95,9 @@ TEST(ToolbarCommands, EachCommandsEffectOnTheSession) {
          [](ToolbarFixture& f) { f.arm(AnnotationKind::Text); }, toolbar_command(kCmdSelectColorSlot, 0, 2),
          [](ToolbarFixture& f) { EXPECT_EQ(f.state.color_slot, 0u); }},
         {"gradient slot turns a selected arrow into the gradient",
-         [](ToolbarFixture& f) { f.draw(AnnotationKind::Arrow, {150, 150}, {300, 250}); },
+         [](ToolbarFixture& f) {
+             f.draw(AnnotationKind::Arrow, {150, 150}, {300, 250});
+         },
          toolbar_command(kCmdSelectColorSlot, 0, 2),
          [](ToolbarFixture& f) {
              EXPECT_EQ(f.state.color_slot, 2u);
@@ -114,12 +117,10 @@ TEST(ToolbarCommands, EachCommandsEffectOnTheSession) {
         {"fill without a fillable tool or object does nothing",
          [](ToolbarFixture& f) { f.arm(AnnotationKind::Arrow); }, toolbar_command(kCmdToggleFill),
          [](ToolbarFixture& f) { EXPECT_FALSE(f.state.fill); }},
-        {"line style with the arrow tool",
-         [](ToolbarFixture& f) { f.arm(AnnotationKind::Arrow); },
+        {"line style with the arrow tool", [](ToolbarFixture& f) { f.arm(AnnotationKind::Arrow); },
          toolbar_command(kCmdSetLineStyle, std::uint8_t(LineStyle::Dashed)),
          [](ToolbarFixture& f) { EXPECT_EQ(f.state.line_style, LineStyle::Dashed); }},
-        {"line style with the text tool does nothing",
-         [](ToolbarFixture& f) { f.arm(AnnotationKind::Text); },
+        {"line style with the text tool does nothing", [](ToolbarFixture& f) { f.arm(AnnotationKind::Text); },
          toolbar_command(kCmdSetLineStyle, std::uint8_t(LineStyle::Dashed)),
          [](ToolbarFixture& f) { EXPECT_EQ(f.state.line_style, LineStyle::Solid); }},
         {"badge mark makes a selected badge a check as one undo step and arms the badge tool",
@@ -137,33 +138,43 @@ TEST(ToolbarCommands, EachCommandsEffectOnTheSession) {
         {"line-style menu opens", none, toolbar_command(kCmdLineStyleMenu),
          [](ToolbarFixture& f) { EXPECT_TRUE(f.state.line_style_menu.open); }},
         {"badge-mark menu opens and closes the line-style menu",
-         [](ToolbarFixture& f) { f.run(toolbar_command(kCmdLineStyleMenu)); }, toolbar_command(kCmdBadgeMarkMenu),
+         [](ToolbarFixture& f) { f.run(toolbar_command(kCmdLineStyleMenu)); },
+         toolbar_command(kCmdBadgeMarkMenu),
          [](ToolbarFixture& f) {
              EXPECT_TRUE(f.state.badge_mark_menu.open);
              EXPECT_FALSE(f.state.line_style_menu.open);
          }},
-        {"undo", [](ToolbarFixture& f) { f.draw(AnnotationKind::Rect, {150, 150}, {300, 250}); },
+        {"undo",
+         [](ToolbarFixture& f) {
+             f.draw(AnnotationKind::Rect, {150, 150}, {300, 250});
+         },
          toolbar_command(kCmdUndo), [](ToolbarFixture& f) { EXPECT_TRUE(f.state.document.objects.empty()); }},
         {"redo",
          [](ToolbarFixture& f) {
              f.draw(AnnotationKind::Rect, {150, 150}, {300, 250});
              f.run(toolbar_command(kCmdUndo));
          },
-         toolbar_command(kCmdRedo), [](ToolbarFixture& f) { EXPECT_EQ(f.state.document.objects.size(), 1u); }},
-        {"copy", none, toolbar_command(kCmdCopy), [](ToolbarFixture& f) { EXPECT_EQ(f.fx.copy_jobs.size(), 1u); }},
+         toolbar_command(kCmdRedo),
+         [](ToolbarFixture& f) { EXPECT_EQ(f.state.document.objects.size(), 1u); }},
+        {"copy", none, toolbar_command(kCmdCopy),
+         [](ToolbarFixture& f) { EXPECT_EQ(f.fx.copy_jobs.size(), 1u); }},
         {"save as", none, toolbar_command(kCmdSaveAs),
          [](ToolbarFixture& f) { EXPECT_EQ(f.fx.save_dialogs.size(), 1u); }},
         {"quick save", none, toolbar_command(kCmdQuickSave),
          [](ToolbarFixture& f) { EXPECT_EQ(f.fx.quick_save_jobs.size(), 1u); }},
-        {"pin", none, toolbar_command(kCmdPin), [](ToolbarFixture& f) { EXPECT_EQ(f.fx.pin_posts.size(), 1u); }},
+        {"pin", none, toolbar_command(kCmdPin),
+         [](ToolbarFixture& f) { EXPECT_EQ(f.fx.pin_posts.size(), 1u); }},
         {"long shot", none, toolbar_command(kCmdLongShot),
          [](ToolbarFixture& f) { EXPECT_TRUE(f.state.long_shot_request.requested); }},
         {"font list opens over the text row's font button",
-         [](ToolbarFixture& f) { f.run(toolbar_command(kCmdSelectTool, std::uint8_t(AnnotationKind::Text))); },
+         [](ToolbarFixture& f) {
+             f.run(toolbar_command(kCmdSelectTool, std::uint8_t(AnnotationKind::Text)));
+         },
          toolbar_command(kCmdFontList), [](ToolbarFixture& f) { EXPECT_TRUE(f.state.font_list.open); }},
         {"bold goes to the defaults without a text", none, toolbar_command(kCmdToggleBold),
          [](ToolbarFixture& f) { EXPECT_TRUE(f.state.bold); }},
-        {"italic", none, toolbar_command(kCmdToggleItalic), [](ToolbarFixture& f) { EXPECT_TRUE(f.state.italic); }},
+        {"italic", none, toolbar_command(kCmdToggleItalic),
+         [](ToolbarFixture& f) { EXPECT_TRUE(f.state.italic); }},
         {"size up", none, toolbar_command(kCmdFontSizeUp),
          [](ToolbarFixture& f) { EXPECT_EQ(f.state.text_size, 26); }},
         {"size down stops at 10", [](ToolbarFixture& f) { f.state.text_size = 11; },
@@ -177,8 +188,7 @@ TEST(ToolbarCommands, EachCommandsEffectOnTheSession) {
              EXPECT_FALSE(f.state.watermark_is_image);
          }},
         {"tiling on stretches a selected watermark over the selection",
-         [](ToolbarFixture& f) { f.place_watermark(); },
-         toolbar_command(kCmdWatermarkTiling, 1),
+         [](ToolbarFixture& f) { f.place_watermark(); }, toolbar_command(kCmdWatermarkTiling, 1),
          [](ToolbarFixture& f) {
              const auto* w = f.selected().as<WatermarkData>();
              EXPECT_TRUE(w->tiled);
@@ -252,8 +262,8 @@ TEST(ToolbarCommands, MenuRowsChooseTheirValue) {
 
 std::vector<std::string> families(int n) {
     std::vector<std::string> out;
-    for (int i = 0; i < n; ++i) out.push_back("Family " + std::string(i < 10 ? "00" : (i < 100 ? "0" : "")) +
-                                              std::to_string(i));
+    for (int i = 0; i < n; ++i)
+        out.push_back("Family " + std::string(i < 10 ? "00" : (i < 100 ? "0" : "")) + std::to_string(i));
     return out;
 }
 
