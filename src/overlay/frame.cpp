@@ -46,10 +46,10 @@ std::optional<IRect> image_rect(const OverlayState& state) {
     return IRect{0, 0, sat_cast<int>(double(state.image_width)), sat_cast<int>(double(state.image_height))};
 }
 
+}  // namespace
+
 // ---- Snap label -----------------------------------------------------------------------------------
 
-// The size label of a snapped window or control: placed like the selection's with no toolbar, then kept
-// inside its monitor (the surface without one).
 IRect snap_label_rect(const OverlayState& state, IRect snapped) {
     const int w = int(state.image_width), h = int(state.image_height);
     const std::optional<IRect> monitor = monitor_rect_of(state, snapped);
@@ -59,6 +59,8 @@ IRect snap_label_rect(const OverlayState& state, IRect snapped) {
     label.y = std::clamp(label.y, lo, std::max(lo, m.y + m.height - label.height - 2));
     return label;
 }
+
+namespace {
 
 // The label shown this frame and the rectangle it measures: the selection's outside pin-edit mode, else
 // a snapped window's when there is no selection.

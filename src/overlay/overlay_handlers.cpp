@@ -13,6 +13,7 @@
 #include "overlay/overlay_geometry.h"
 #include "overlay/results.h"
 #include "overlay/selection_state.h"
+#include "overlay/snap/window_snap.h"
 #include "overlay/toolbar/toolbar_commands.h"
 #include "render/watermark/watermark.h"
 
@@ -75,6 +76,7 @@ void on_mouse_move(OverlayState& state, OverlayEffects& fx, const MouseMoveEvent
     const bool slider_takes = state.slider_drag.slider != kSliderNone;
     if (slider_takes) update_slider_drag(state, fx, e.point.x);
     if (!panel_takes && !slider_takes) gesture_move(state, fx, e.point, e.mods);
+    update_window_snap(state, fx, e.point.x, e.point.y, true, e.time);
     update_popup_hover(state, fx, e.point);
     update_cursor(state, fx, e.point, e.mods);
     update_toolbar_hover(state, fx, e.point);
@@ -127,37 +129,12 @@ void on_fade_timer(OverlayState& state, OverlayEffects& fx) {
     fx.set_window_alpha(static_cast<std::uint8_t>(alpha));
 }
 
-void on_snap_animation_timer(OverlayState& state, OverlayEffects& fx) {
-    SnapAnimation& a = state.snap_animation;
-    if (!a.running) {
-        fx.kill_timer(kTimerSnapAnimation);
-        return;
-    }
-    const std::optional<IRect> old = state.snap_rect;
-    a.step += 1;
-    if (a.step >= 6) {
-        a.current = a.target;
-        a.running = false;
-        fx.kill_timer(kTimerSnapAnimation);
-    } else {
-        const float t = static_cast<float>(a.step) / 6.0f;
-        const float k = 1 - (1 - t) * (1 - t);
-        const auto lerp = [k](int from, int to) {
-            return round_to<int>(static_cast<float>(from) + static_cast<float>(to - from) * k);
-        };
-        a.current = {lerp(a.from.x, a.target.x), lerp(a.from.y, a.target.y), lerp(a.from.width, a.target.width),
-                     lerp(a.from.height, a.target.height)};
-    }
-    state.snap_rect = a.current;
-    if (const auto r = union_rect(old, state.snap_rect)) fx.repaint(grow_rect(*r, 2));
-}
-
 void on_timer(OverlayState& state, OverlayEffects& fx, const TimerEvent& e) {
     switch (e.id) {
     case kTimerTooltip: return show_hovered_tooltip(state, fx);
     case kTimerPressAgain: return on_press_again_timer(state, fx, e.time);
     case kTimerFadeIn: return on_fade_timer(state, fx);
-    case kTimerSnapAnimation: return on_snap_animation_timer(state, fx);
+    case kTimerSnapAnimation: return snap_animation_step(state, fx);
     case kTimerToast: return toast_clicked(state, fx, false);
     case kTimerWatermarkPreview:
         fx.kill_timer(kTimerWatermarkPreview);
@@ -165,7 +142,7 @@ void on_timer(OverlayState& state, OverlayEffects& fx, const TimerEvent& e) {
         if (state.selection) fx.repaint(grow_rect(*state.selection, scaled(state, 60)));
         return;
     case kTimerCopyTimeout: return on_copy_timeout(state, fx);
-    case kTimerControlSnap: fx.kill_timer(kTimerControlSnap); return;  // the snapping layer re-requests
+    case kTimerControlSnap: return rerequest_control_snap(state, fx, e.time);
     default: return;
     }
 }
@@ -296,7 +273,7 @@ void handle_event(OverlayState& state, const OverlayEvent& event, OverlayEffects
             else if constexpr (std::is_same_v<E, WorkerResultEvent>) {
                 if (e.kind == WorkerResultKind::CopyDone) on_copy_done(state, fx);
                 else if (e.kind == WorkerResultKind::QuickSaveDone) on_quick_save_done(state, fx);
-                // The control-snapping reply belongs to the snapping layer.
+                else take_control_snap_reply(state, fx, e.time);
             }
             // IME text belongs to the text input layer.
         },

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,6 +27,8 @@
 #include "editor/document.h"
 #include "overlay/overlay_events.h"
 #include "overlay/overlay_types.h"
+#include "overlay/snap/snap_channel.h"
+#include "overlay/snap/snap_platform.h"
 #include "render/canvas.h"
 #include "render/geometry.h"
 #include "render/text.h"
@@ -144,6 +147,18 @@ struct SnapAnimation {
     bool running = false;
     IRect from, current, target;
     std::uint32_t step = 0;
+};
+
+// The control request whose reply is awaited.
+struct PendingControlRequest {
+    std::uint64_t seq = 0;
+    WindowHandle window = 0;
+};
+
+// A window whose UI Automation walk was slow is not asked again before the deadline.
+struct SnapCooldown {
+    WindowHandle window = 0;
+    OverlayTime deadline{};
 };
 
 // A colour-panel drag that changes the selected object's colour, with its colour before the drag.
@@ -356,6 +371,16 @@ struct OverlayState {
     std::optional<IPoint> last_request_point;
     std::uint8_t rerequest_count = 0;
     std::optional<SnapPress> snap_press;
+    std::optional<PendingControlRequest> pending_request;
+    std::uint64_t request_seq = 0;
+    std::vector<SnapCooldown> cooldown;
+    // The worker's channel end (dropping it stops the worker) and the slot it leaves replies in; both
+    // absent until the worker is started. `uia_worker_failed`: no thread could be made for it.
+    std::optional<ControlSnapSender> uia_requests;
+    std::shared_ptr<ControlSnapReplySlot> uia_reply_slot;
+    bool uia_worker_failed = false;
+    // The windows, pointer and worker thread snapping asks for (never null).
+    SnapPlatform* snap_platform = &no_snap_platform();
 
     // Annotations
     Document document;

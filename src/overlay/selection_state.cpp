@@ -12,6 +12,7 @@
 #include "overlay/overlay_geometry.h"
 #include "overlay/toolbar/toolbar_commands.h"
 #include "overlay/toolbar/toolbar_layout.h"
+#include "overlay/snap/window_snap.h"
 
 namespace velmora {
 
@@ -208,8 +209,10 @@ void set_selection(OverlayState& state, OverlayEffects& fx, std::optional<IRect>
 }
 
 void apply_selection_rect(OverlayState& state, OverlayEffects& fx, IRect rect) {
-    // The snap result is taken: the highlight it showed is repainted after the selection is set.
-    std::optional<IRect> old_snap = union_rect(state.snap_rect, state.window_rect);
+    // The snap result is taken: the highlight it showed, with the size labels of the window and of a
+    // snapped control, is repainted after the selection is set.
+    const std::optional<IRect> old_snap =
+        union_rect(snap_area(state, state.snap_rect), snap_area(state, state.window_rect));
     state.snap_rect.reset();
     state.window_rect.reset();
     state.previous_window_rect.reset();
@@ -222,12 +225,7 @@ void apply_selection_rect(OverlayState& state, OverlayEffects& fx, IRect rect) {
     state.selection_adjusts = true;
     state.press_in_selection = true;
     set_selection(state, fx, rect);
-    if (old_snap) {
-        const IRect label = place_size_label(*old_snap, static_cast<int>(state.image_width),
-                                             static_cast<int>(state.image_height), 0, state.ui_scale,
-                                             monitor_rect_of(state, *old_snap));
-        fx.repaint(*union_rect(grow_rect(*old_snap, 2), label));
-    }
+    if (old_snap) fx.repaint(*old_snap);
     refresh_cursor(state, fx);
 }
 

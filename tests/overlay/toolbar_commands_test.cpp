@@ -45,8 +45,10 @@ struct ToolbarFixture : OverlayFixture {
     }
     void run(ToolbarCommand c) { run_toolbar_command(state, fx, c); }
     // An annotation drawn with a tool and left selected.
+    // A watermark is drawn with image content: one with no text yet is not kept.
     void draw(AnnotationKind k, IPoint from, IPoint to) {
-        arm(k);
+        if (k == AnnotationKind::Watermark && !state.watermark_is_image) arm_image_watermark();
+        else arm(k);
         drag(from, to);
         ASSERT_TRUE(state.selected_object);
     }

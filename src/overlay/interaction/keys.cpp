@@ -14,6 +14,7 @@
 #include "overlay/palette.h"
 #include "overlay/results.h"
 #include "overlay/selection_state.h"
+#include "overlay/snap/window_snap.h"
 #include "overlay/toolbar/colorpanel/color_panel.h"
 #include "overlay/toolbar/dropdown_menu.h"
 #include "overlay/toolbar/fontlist/font_list.h"
@@ -281,8 +282,7 @@ void handle_wheel(OverlayState& state, OverlayEffects& fx, const WheelEvent& e) 
     // Over an open pop-up the wheel belongs to it.
     if (scroll_font_list(state, fx, p, up)) return;
     if (point_in_color_panel(state, p) || point_in_line_style_menu(state, p)) return;
-    // Stepping through snapped control rectangles belongs to the snapping layer; without control
-    // rectangles the wheel goes on to sizes, as it does here.
+    if (wheel_step_snap(state, fx, e.delta)) return;
     if (state.text_editor) return;  // the editor's font size (text input layer)
     const int step = (e.mods.ctrl ? 3 : 1) * (up ? 1 : -1);
     const PointF pf{static_cast<float>(p.x), static_cast<float>(p.y)};

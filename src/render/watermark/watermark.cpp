@@ -350,7 +350,7 @@ void render_watermark(Canvas& canvas, const WatermarkData& mark, Rgba color, Poi
 
     const float cap = t_fast_preview ? kFastPreviewScale : 1.0f;
     const float scale = std::min(std::sqrt(kLayerPixelBudget / (box.width() * box.height())), cap);
-    // A single watermark's layer covers its bounds (2 px past its rotated box), no more.
+    // A single watermark's layer covers its object bounds (2 px past its rotated box), no more.
     const RectF bounds = wm->tiled ? box : watermark_bounds(*wm);
 
     RectF region{std::max(area.left, bounds.left), std::max(area.top, bounds.top),
