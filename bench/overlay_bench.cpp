@@ -279,10 +279,13 @@ Session& toolbar_session() {
         session->drag({kSelection.x, kSelection.y},
                       {kSelection.x + kSelection.width, kSelection.y + kSelection.height});
         add_finished_annotations(session->state);
-        session->state.tool = std::uint8_t(AnnotationKind::Watermark);
-        session->state.selected_object.reset();
-        session->drag({kSelection.x + 20, kSelection.y + 20}, {kSelection.x + 21, kSelection.y + 21});
-        session->state.selected_object.reset();
+        session->send(KeyDownEvent{'W', {}, false, false, false, {}});  // the watermark tool
+        // A single text watermark, last in the document, for the slider to edit when it is selected.
+        WatermarkData mark;
+        mark.content = new_watermark_content(
+            WatermarkText{false, false, shared_text("CONFIDENTIAL"), shared_text("Sans")});
+        mark.box = {400, 200, 1260, 420};
+        session->state.document.objects.push_back(annotation(mark, {200, 30, 30, 255}));
         session->fx->repaint_all_now();
         if (!session->state.toolbar || !session->state.toolbar->property_row_shown) std::abort();
         return session;
