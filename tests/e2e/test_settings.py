@@ -1,0 +1,123 @@
+"""The settings window opened from the tray: its texts switch language at once and config.toml keeps the
+choice; a shortcut recorded in it is saved and works; a pasted line break never reaches the quick-save
+file name; a second Settings command brings the open window forward instead of opening another.
+"""
+
+import re
+import subprocess
+
+from harness import TestFailure, focus_virtual_desktop
+from test_tray import WARNED, click_row, open_menu, start_with_icon, wait_menu_closed
+
+SETTINGS = "velmora.settings"
+STARTED = "[velmora] 截图会话开始"
+# Client pixels at 100 %: sidebar tabs 44 high and 124 wide, rows from y 40, 46 high, the value column
+# ends 24 px before the right edge of the 720-pixel panel.
+TAB, ROW, TOP, RIGHT = 44, 46, 40, 720 - 24
+
+
+def settings_windows(h):
+    return [w for w in h.windows_of("velmora.hidden") if w["class"] == SETTINGS]
+
+
+def open_settings(h, config):
+    app, box = start_with_icon(h, config)
+    rect = open_menu(h, box)
+    click_row(h, rect, 2)
+    wait_menu_closed(h, "the menu to close after Settings")
+    h.wait_until(lambda: [w for w in settings_windows(h) if w["visible"]], 30, "the settings window")
+    return app, box
+
+
+def client(h):
+    rc, out = h.probe("client", SETTINGS)
+    if rc != 0:
+        raise TestFailure("no settings window to measure")
+    x, y, w, ht = (int(v) for v in out.strip().split(","))
+    if w != 720 or ht < 552:
+        raise TestFailure(f"a settings client area of {w}x{ht} at 100 %")
+    return x, y
+
+
+def click_at(h, origin, x, y):
+    h.xdotool("mousemove", origin[0] + x, origin[1] + y)
+    h.xdotool("click", 1)
+
+
+def page(h, origin, n):
+    click_at(h, origin, 60, n * TAB + TAB // 2)
+
+
+def test_language_switches_the_window_at_once_and_is_saved(h):
+    app, _ = open_settings(h, WARNED + 'ui_scale = "100"\nlanguage = "zh-Hans"\n')
+    titles = [w["title"] for w in settings_windows(h)]
+    if titles != ["Velmora 设置"] and not any("设置" in t for t in titles):
+        raise TestFailure(f"the window is titled {titles} in Simplified Chinese")
+    origin = client(h)
+    h.screenshot("settings-zh-Hans")
+    # The language drop-down is the third row; its list opens below it, English is the fourth option.
+    click_at(h, origin, RIGHT - 20, TOP + 2 * ROW + ROW // 2)
+    box_bottom = TOP + 2 * ROW + (ROW - 30) // 2 + 30
+    click_at(h, origin, RIGHT - 30, box_bottom + 2 + 5 + 3 * 30 + 15)
+    h.wait_until(lambda: 'language = "en"' in h.config_text(), 20, 'config.toml to hold language = "en"')
+    h.wait_until(lambda: [w for w in settings_windows(h) if w["title"] == "Velmora Settings"], 20,
+                 "the window title in English")
+    h.screenshot("settings-en")
+    if app.exit_code() is not None:
+        raise TestFailure(f"velmora exited with {app.exit_code()}")
+
+
+def test_a_recorded_screenshot_key_is_saved_and_opens_the_overlay(h):
+    app, _ = open_settings(h, WARNED + 'ui_scale = "100"\nlanguage = "en"\n')
+    origin = client(h)
+    page(h, origin, 2)
+    # Capture section, first row, left column: its key box ends 38 px before the cell's right edge.
+    cell_x, cell_w = 148 - 16, (720 - 24 - 8 - 148 + 32) // 2
+    box_x = cell_x + cell_w - 30 - 8 - 100
+    click_at(h, origin, box_x + 50, TOP + 32 + ROW // 2)
+    h.screenshot("settings-capturing")
+    h.xdotool("key", "F7")
+    h.wait_until(lambda: re.search(r"^screenshot_key = 118$", h.config_text(), re.M), 20,
+                 "config.toml to hold screenshot_key = 118")
+    h.screenshot("settings-recorded")
+    focus_virtual_desktop(h)
+    h.xdotool("mousemove", 700, 900)
+    h.xdotool("key", "F7")
+    h.wait_until(lambda: STARTED in app.stderr_text(), 30, "F7 to start a capture session")
+
+
+def test_a_pasted_line_break_never_reaches_the_file_name(h):
+    app, _ = open_settings(h, WARNED + 'ui_scale = "100"\nlanguage = "en"\n\n[quick_save]\nname = "shot"\n')
+    origin = client(h)
+    page(h, origin, 3)
+    # xclip serves the selection until the test ends (-quiet keeps it in the foreground, where cleanup
+    # finds it).
+    feeder = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"], env=h.env, stdin=subprocess.PIPE,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    h.extra_processes.append(feeder)
+    feeder.stdin.write(b"one\ntwo\tthree")
+    feeder.stdin.close()
+    click_at(h, origin, RIGHT - 40, TOP + 3 * ROW + ROW // 2)  # the file-name box
+    h.xdotool("key", "End", "ctrl+v", "Return")
+    h.wait_until(lambda: 'name = "shotonetwothree"' in h.config_text(), 20,
+                 "the pasted name without its line break and tab in config.toml")
+    h.screenshot("settings-save-page")
+    if app.exit_code() is not None:
+        raise TestFailure(f"velmora exited with {app.exit_code()}")
+
+
+def test_a_second_settings_command_reuses_the_window(h):
+    app, box = open_settings(h, WARNED + 'ui_scale = "100"\n')
+    h.xdotool("mousemove", box[0] + box[2] // 2, box[1] + box[3] // 2)
+    h.xdotool("click", 1)  # the left button opens settings too: the open one comes forward
+    rect = open_menu(h, box)
+    click_row(h, rect, 2)
+    wait_menu_closed(h, "the menu to close after the second Settings")
+    count = len(settings_windows(h))
+    if count != 1:
+        raise TestFailure(f"{count} settings windows after a second Settings command")
+    # Closing the window leaves the program running with its tray icon.
+    h.post(SETTINGS, 0x0010)
+    h.wait_until(lambda: not settings_windows(h), 20, "the settings window to close")
+    if app.exit_code() is not None:
+        raise TestFailure(f"velmora exited with {app.exit_code()} after the settings window closed")
