@@ -188,7 +188,10 @@ void draw_hotkey_box(Canvas& canvas, const SettingsState& state, const SettingsC
     draw_text_centered(text_engine(), canvas, c.value_rect, text, ui_font(16 * s), color);
     if (capturing || hover) {
         stroke_rounded_rect(canvas, c.extra_rect, 6 * s, p.border);
-        draw_icon_in_rect(canvas, IconId::Close, c.extra_rect, b.key == 0 ? p.dim_icon : p.icon);
+        // The icon's own box keeps a margin inside the outline, as the toolbar's icons do.
+        const std::int32_t in = settings_t(8, s);
+        const IRect icon{c.extra_rect.x + in, c.extra_rect.y + in, c.extra_rect.width - 2 * in, c.extra_rect.height - 2 * in};
+        draw_icon_in_rect(canvas, IconId::Close, icon, b.key == 0 ? p.dim_icon : p.icon);
     }
 }
 
