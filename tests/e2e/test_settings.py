@@ -1,6 +1,7 @@
 """The settings window opened from the tray: its texts switch language at once and config.toml keeps the
 choice; a shortcut recorded in it is saved and works; a pasted line break never reaches the quick-save
-file name; a second Settings command brings the open window forward instead of opening another.
+file name; a second Settings command brings the open window forward instead of opening another; a value
+changed elsewhere while the window is open (a pin's border) is not undone by it.
 """
 
 import re
@@ -121,3 +122,36 @@ def test_a_second_settings_command_reuses_the_window(h):
     h.wait_until(lambda: not settings_windows(h), 20, "the settings window to close")
     if app.exit_code() is not None:
         raise TestFailure(f"velmora exited with {app.exit_code()} after the settings window closed")
+
+
+def test_values_changed_elsewhere_survive_the_window(h):
+    """A pin's border switched off while the window is open stays off once the window has applied its own
+    (older) copy, on a change and again when it closes."""
+    app, _ = open_settings(h, WARNED + 'ui_scale = "100"\nlanguage = "en"\n')
+    origin = client(h)
+    png = subprocess.run(["convert", "-size", "60x40", "xc:#3366aa", "png:-"], check=True, capture_output=True,
+                         timeout=60).stdout
+    holder = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i"],
+                              stdin=subprocess.PIPE, env=h.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    h.extra_processes.append(holder)
+    holder.stdin.write(png)
+    holder.stdin.close()
+    h.wait_until(lambda: (h.clipboard("image/png") or b"") == png, 15, "the PNG on the X clipboard")
+    h.post("velmora.hidden", 0x0111, 40002)  # WM_COMMAND "Pin from clipboard"
+    pin = h.wait_until(lambda: [w for w in h.windows_of("velmora.hidden") if w["class"] == "velmora.pin"], 30,
+                       "a pin from the clipboard")[0]
+    px, py, pw, ph = (int(v) for v in pin["rect"].split(","))
+    h.xdotool("mousemove", px + 10, py + 10)
+    h.xdotool("click", 1)
+    h.xdotool("key", "ctrl+F3")
+    h.wait_until(lambda: "pin_border = false" in h.config_text(), 20, "pin_border = false in config.toml")
+    # A change in the window (Window snap off) applies the window's copy, then closing applies it again.
+    click_at(h, origin, RIGHT - 18, TOP + 5 * ROW + ROW // 2)
+    h.wait_until(lambda: "window_snap = false" in h.config_text(), 20, "window_snap = false in config.toml")
+    h.post(SETTINGS, 0x0010)
+    h.wait_until(lambda: not settings_windows(h), 20, "the settings window to close")
+    text = h.config_text()
+    if "pin_border = false" not in text or "window_snap = false" not in text:
+        raise TestFailure(f"the window's copy undid a change made elsewhere:\n{text}")
+    if app.exit_code() is not None:
+        raise TestFailure(f"velmora exited with {app.exit_code()}")
