@@ -1,10 +1,10 @@
 // system_info.cpp: the system-information text.
 #include "diagnose/system_info.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "common/num.h"
 #include "i18n/texts.h"
@@ -52,11 +52,13 @@ std::string windows_version_text(const WindowsVersionValues& v) {
     const auto [end, ec] = std::from_chars(build.data(), build.data() + build.size(), number);
     if (ec == std::errc{} && end == build.data() + build.size() && !build.empty() && number >= 22000) {
         // Windows 11 still calls itself Windows 10 in ProductName.
-        for (std::size_t at = product.find("Windows 10"); at != std::string::npos; at = product.find("Windows 10", at + 10))
+        for (std::size_t at = product.find("Windows 10"); at != std::string::npos;
+             at = product.find("Windows 10", at + 10))
             product.replace(at, 10, "Windows 11");
     }
     std::string out = product;
-    if (v.display_version && !trim(*v.display_version).empty()) out += " " + std::string(trim(*v.display_version));
+    if (v.display_version && !trim(*v.display_version).empty())
+        out += " " + std::string(trim(*v.display_version));
     out += " " + std::string(build);
     if (v.ubr && *v.ubr != 0) out += fmt::format(".{}", *v.ubr);
     return out;
@@ -85,8 +87,10 @@ std::string monitor_summary(const std::vector<MonitorInfo>& monitors) {
                 lines.push_back(format_monitor_line("主屏", m));
                 continue;
             }
-            const std::int64_t l = m.x, t = m.y, r = std::int64_t{m.x} + m.width, b = std::int64_t{m.y} + m.height;
-            const std::int64_t pl = primary->x, pt = primary->y, pr = std::int64_t{primary->x} + primary->width,
+            const std::int64_t l = m.x, t = m.y, r = std::int64_t{m.x} + m.width,
+                               b = std::int64_t{m.y} + m.height;
+            const std::int64_t pl = primary->x, pt = primary->y,
+                               pr = std::int64_t{primary->x} + primary->width,
                                pb = std::int64_t{primary->y} + primary->height;
             const char* where = r <= pl ? "左" : l >= pr ? "右" : b <= pt ? "上" : t >= pb ? "下" : "重叠";
             lines.push_back(format_monitor_line(fmt::format("副屏{}（{}）", ++number, where), m));
@@ -105,8 +109,8 @@ void add_gpu_name(std::vector<std::string>& names, std::string_view description)
 }
 
 std::string build_system_info(const SystemFacts& f, const Config& config) {
-    std::vector<std::string> first{fmt::format("Velmora v{}", kCurrentVersion), f.elevated ? "管理员权限" : "普通权限",
-                                   windows_version_text(f.windows)};
+    std::vector<std::string> first{fmt::format("Velmora v{}", kCurrentVersion),
+                                   f.elevated ? "管理员权限" : "普通权限", windows_version_text(f.windows)};
     if (!f.gpus.empty()) first.push_back(fmt::format("显卡 {}", join(f.gpus, " / ")));
     const std::string scale_word =
         config.ui_scale == UiScaleSetting::Auto
@@ -116,12 +120,14 @@ std::string build_system_info(const SystemFacts& f, const Config& config) {
         fmt::format("窗口吸附 {}", on_off(config.window_snap)),
         fmt::format("控件级捕捉 {}", on_off(config.control_snap)),
         fmt::format("贴图位置 {}", config.pin_position == PinPosition::Original ? "截图原位置" : "屏幕中间"),
-        fmt::format("双击选区空白 {}", config.double_click_action == DoubleClickAction::Copy ? "复制截图" : "贴到屏幕"),
+        fmt::format("双击选区空白 {}",
+                    config.double_click_action == DoubleClickAction::Copy ? "复制截图" : "贴到屏幕"),
         fmt::format("界面缩放 {}（{:.2f}×）", scale_word, f.ui_scale_factor),
         fmt::format("开机自启 {}", autostart_status_text(f.autostart)),
         "长截图日志 %TEMP%\\velmora",
     };
-    return fmt::format("{}\n{}\n开关：{}\n", join(first, " · "), monitor_summary(f.monitors), join(switches, " · "));
+    return fmt::format("{}\n{}\n开关：{}\n", join(first, " · "), monitor_summary(f.monitors),
+                       join(switches, " · "));
 }
 
 }  // namespace velmora

@@ -1,8 +1,8 @@
 // system_info_win.cpp: where the system information's facts come from on Windows.
 #include "diagnose/system_info_win.h"
 
-#include <windows.h>
 #include <dxgi1_6.h>
+#include <windows.h>
 
 #include "app/autostart_win.h"
 #include "app/system_probes_win.h"
@@ -17,7 +17,8 @@ constexpr wchar_t kVersionKey[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVers
 std::optional<std::uint32_t> read_ubr() {
     DWORD value = 0;
     DWORD size = sizeof(value);
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, kVersionKey, L"UBR", RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, kVersionKey, L"UBR", RRF_RT_REG_DWORD, nullptr, &value, &size) !=
+        ERROR_SUCCESS)
         return std::nullopt;
     return value;
 }
@@ -54,7 +55,8 @@ class WindowsFacts final : public SystemFactsSource {
 std::optional<std::string> read_windows_version_value(const wchar_t* name) {
     wchar_t buffer[256]{};
     DWORD size = sizeof(buffer);
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, kVersionKey, name, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, kVersionKey, name, RRF_RT_REG_SZ, nullptr, buffer, &size) !=
+        ERROR_SUCCESS)
         return std::nullopt;
     buffer[255] = 0;
     return from_wide(buffer);

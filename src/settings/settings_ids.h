@@ -8,7 +8,14 @@
 
 namespace velmora {
 
-enum class SettingsPage : std::uint8_t { General = 0, Toolbar = 1, Shortcuts = 2, Save = 3, Appearance = 4, About = 5 };
+enum class SettingsPage : std::uint8_t {
+    General = 0,
+    Toolbar = 1,
+    Shortcuts = 2,
+    Save = 3,
+    Appearance = 4,
+    About = 5
+};
 inline constexpr std::uint8_t settings_page_count = 6;
 
 enum class ShortcutSection : std::uint8_t { Capture = 0, Output = 1, Tools = 2 };
@@ -76,8 +83,8 @@ inline constexpr std::uint8_t none = 255;
 // group header by its group.
 struct SettingsControlId {
     std::uint8_t tag = ctl::none;
-    ToolbarItem item{};            // chips (tags 0-12)
-    std::uint8_t group = 0;        // group headers (tag 73)
+    ToolbarItem item{};      // chips (tags 0-12)
+    std::uint8_t group = 0;  // group headers (tag 73)
 
     static constexpr SettingsControlId fixed(std::uint8_t tag) { return {tag, {}, 0}; }
     static constexpr SettingsControlId chip(ToolbarItem item) {

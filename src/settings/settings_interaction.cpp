@@ -33,8 +33,8 @@ SettingsLayout layout_current_page(const SettingsState& state) {
     return layout_settings_pages(state.page, state.scale, state.section);
 }
 
-std::optional<ControlHit> hit_test_control(const SettingsState& state, const SettingsLayout& layout, std::int32_t x,
-                                           std::int32_t y) {
+std::optional<ControlHit> hit_test_control(const SettingsState& state, const SettingsLayout& layout,
+                                           std::int32_t x, std::int32_t y) {
     for (std::size_t i = 0; i < layout.controls.size(); ++i) {
         const SettingsControl& c = layout.controls[i];
         if (!is_row_kind(c.kind) || !contains(c.label_rect, x, y)) continue;
@@ -50,7 +50,8 @@ std::optional<ControlHit> hit_test_control(const SettingsState& state, const Set
     return std::nullopt;
 }
 
-std::optional<ShortcutSection> hit_test_section_tab(const SettingsLayout& layout, std::int32_t x, std::int32_t y) {
+std::optional<ShortcutSection> hit_test_section_tab(const SettingsLayout& layout, std::int32_t x,
+                                                    std::int32_t y) {
     for (const SettingsControl& c : layout.controls)
         if (c.kind == SettingsControlKind::SectionTab && contains(c.row_rect, x, y))
             return static_cast<ShortcutSection>(c.index);
@@ -67,7 +68,8 @@ IRect dropdown_box_rect(float s, const SettingsControl& control, std::string_vie
     // Measured with the arrow that is drawn after the text, so the text never runs past the box.
     const std::string shown = std::string(text) + "   ▾";
     const IRect v = control.value_rect;
-    const std::int32_t w = std::min(sat_cast<std::int32_t>(24 * s + measure_text(shown, ui_font(15 * s)).width), v.width);
+    const std::int32_t w =
+        std::min(sat_cast<std::int32_t>(24 * s + measure_text(shown, ui_font(15 * s)).width), v.width);
     const std::int32_t h = std::min(settings_t(30, s), v.height);
     return {v.x + v.width - w, v.y + (v.height - h) / 2, w, h};
 }
@@ -83,9 +85,11 @@ std::optional<DropdownPopup> dropdown_popup_rect(const SettingsState& state, con
     const std::vector<std::string> options = dropdown_options(id);
     std::int32_t w = box.width;
     for (const std::string& o : options)
-        w = std::max(w, 2 * settings_t(14, s) + sat_cast<std::int32_t>(std::ceil(measure_text(o, ui_font(15 * s)).width)));
+        w = std::max(w, 2 * settings_t(14, s) +
+                            sat_cast<std::int32_t>(std::ceil(measure_text(o, ui_font(15 * s)).width)));
     const std::int32_t x = std::clamp(box.x + box.width - w, m.pad, std::max(m.width - m.pad - w, m.pad));
-    const std::int32_t h = 2 * settings_t(5, s) + static_cast<std::int32_t>(options.size()) * settings_t(30, s);
+    const std::int32_t h =
+        2 * settings_t(5, s) + static_cast<std::int32_t>(options.size()) * settings_t(30, s);
     std::int32_t y = box.y + box.height + settings_t(2, s);
     if (layout.height - m.pad < y + h) y = std::max(m.top, box.y - h - settings_t(2, s));
     return DropdownPopup{{x, y, w, h}, options.size()};
@@ -94,27 +98,31 @@ std::optional<DropdownPopup> dropdown_popup_rect(const SettingsState& state, con
 IRect status_toast_rect(const SettingsState& state, std::int32_t height) {
     const float s = state.scale;
     const float text_w = state.status_toast ? measure_text(*state.status_toast, ui_font(14 * s)).width : 0;
-    const float link_w = 2 * 12 * s + measure_text(settings_text(SettingsText::OpenFeedbackPage), ui_font(13 * s)).width;
+    const float link_w =
+        2 * 12 * s + measure_text(settings_text(SettingsText::OpenFeedbackPage), ui_font(13 * s)).width;
     const auto w = sat_cast<std::int32_t>(std::ceil(2 * 14 * s + text_w + 14 * s + link_w));
     const auto h = sat_cast<std::int32_t>(40 * s);
     float bottom = float(height) - 12 * s;
-    if (state.page == SettingsPage::About) bottom = std::min(bottom, float(about_footer_rect(s, height).y) - 12 * s);
+    if (state.page == SettingsPage::About)
+        bottom = std::min(bottom, float(about_footer_rect(s, height).y) - 12 * s);
     const std::int32_t width = settings_t(720, s);
     return {(width - w) / 2, sat_cast<std::int32_t>(bottom) - h, w, h};
 }
 
 IRect status_toast_link_rect(const SettingsState& state, IRect toast) {
     const float s = state.scale;
-    const float link_w = 2 * 12 * s + measure_text(settings_text(SettingsText::OpenFeedbackPage), ui_font(13 * s)).width;
+    const float link_w =
+        2 * 12 * s + measure_text(settings_text(SettingsText::OpenFeedbackPage), ui_font(13 * s)).width;
     const auto w = sat_cast<std::int32_t>(std::ceil(link_w));
     const auto h = sat_cast<std::int32_t>(28 * s);
-    return {toast.x + toast.width - sat_cast<std::int32_t>(14 * s) - w, toast.y + (toast.height - h) / 2, w, h};
+    return {toast.x + toast.width - sat_cast<std::int32_t>(14 * s) - w, toast.y + (toast.height - h) / 2, w,
+            h};
 }
 
 namespace {
 
-std::optional<std::size_t> hovered_option(const SettingsState& state, const SettingsLayout& layout, std::int32_t x,
-                                          std::int32_t y) {
+std::optional<std::size_t> hovered_option(const SettingsState& state, const SettingsLayout& layout,
+                                          std::int32_t x, std::int32_t y) {
     const std::optional<DropdownPopup> popup = dropdown_popup_rect(state, layout);
     if (!popup) return std::nullopt;
     const std::int32_t inset = settings_t(5, state.scale);
@@ -216,7 +224,8 @@ void clear_shortcut(SettingsState& state, std::size_t row, SettingsEffects& fx) 
     state.dirty = true;
 }
 
-void click_control(SettingsState& state, const SettingsLayout& layout, const ControlHit& hit, SettingsEffects& fx) {
+void click_control(SettingsState& state, const SettingsLayout& layout, const ControlHit& hit,
+                   SettingsEffects& fx) {
     const SettingsControl& c = layout.controls[hit.index];
     if (c.kind == SettingsControlKind::HotkeyBox) {
         const std::optional<std::size_t> row = shortcut_row_by_id(c.id);
@@ -240,7 +249,8 @@ void click_control(SettingsState& state, const SettingsLayout& layout, const Con
     }
     if (hit.id.tag == ctl::group_header) {
         const auto group = static_cast<ToolbarGroup>(hit.id.group);
-        const bool hide = toolbar_group_state(state.config.toolbar.hidden, group) == ToolbarGroupState::AllVisible;
+        const bool hide =
+            toolbar_group_state(state.config.toolbar.hidden, group) == ToolbarGroupState::AllVisible;
         for (const ToolbarItem& item : toolbar_group_items(group))
             set_toolbar_item_visible(state.config.toolbar.hidden, item, !hide);
         state.dirty = true;
@@ -264,25 +274,37 @@ void click_control(SettingsState& state, const SettingsLayout& layout, const Con
                 fx.start_autostart_toggle(*state.autostart_status);
             }
             return;
-        case ctl::confirm_cancel: return toggle_flag(cfg.confirm_cancel, state);
+        case ctl::confirm_cancel:
+            return toggle_flag(cfg.confirm_cancel, state);
         case ctl::pin_position:
-            cfg.pin_position = cfg.pin_position == PinPosition::Original ? PinPosition::Center : PinPosition::Original;
+            cfg.pin_position =
+                cfg.pin_position == PinPosition::Original ? PinPosition::Center : PinPosition::Original;
             state.dirty = true;
             return;
         case ctl::double_click:
-            cfg.double_click_action =
-                cfg.double_click_action == DoubleClickAction::Copy ? DoubleClickAction::Pin : DoubleClickAction::Copy;
+            cfg.double_click_action = cfg.double_click_action == DoubleClickAction::Copy
+                                          ? DoubleClickAction::Pin
+                                          : DoubleClickAction::Copy;
             state.dirty = true;
             return;
-        case ctl::window_snap: return toggle_flag(cfg.window_snap, state);
-        case ctl::control_snap: return toggle_flag(cfg.control_snap, state);
-        case ctl::key_hints: return toggle_flag(cfg.key_hints, state);
-        case ctl::color_picker: return toggle_flag(cfg.color_picker, state);
-        case ctl::quick_save_notify: return toggle_flag(cfg.quick_save.notify, state);
-        case ctl::quick_save_also_copy: return toggle_flag(cfg.quick_save.also_copy, state);
-        case ctl::theme_follow: return set_theme_choice(state, ThemeSetting::Follow, fx);
-        case ctl::theme_light: return set_theme_choice(state, ThemeSetting::Light, fx);
-        case ctl::theme_dark: return set_theme_choice(state, ThemeSetting::Dark, fx);
+        case ctl::window_snap:
+            return toggle_flag(cfg.window_snap, state);
+        case ctl::control_snap:
+            return toggle_flag(cfg.control_snap, state);
+        case ctl::key_hints:
+            return toggle_flag(cfg.key_hints, state);
+        case ctl::color_picker:
+            return toggle_flag(cfg.color_picker, state);
+        case ctl::quick_save_notify:
+            return toggle_flag(cfg.quick_save.notify, state);
+        case ctl::quick_save_also_copy:
+            return toggle_flag(cfg.quick_save.also_copy, state);
+        case ctl::theme_follow:
+            return set_theme_choice(state, ThemeSetting::Follow, fx);
+        case ctl::theme_light:
+            return set_theme_choice(state, ThemeSetting::Light, fx);
+        case ctl::theme_dark:
+            return set_theme_choice(state, ThemeSetting::Dark, fx);
         case ctl::language:
         case ctl::update_mode:
         case ctl::save_format:
@@ -290,20 +312,26 @@ void click_control(SettingsState& state, const SettingsLayout& layout, const Con
             if (state.open_dropdown && state.open_dropdown->id == tag) {
                 state.open_dropdown.reset();
             } else {
-                state.open_dropdown = OpenDropdown{tag, dropdown_box_rect(state.scale, c, dropdown_current_text(state, tag))};
+                state.open_dropdown =
+                    OpenDropdown{tag, dropdown_box_rect(state.scale, c, dropdown_current_text(state, tag))};
             }
             state.hover = {};
             return;
-        case ctl::open_log_folder: return fx.open_log_folder();
-        case ctl::link_site: return fx.open_web(kProjectSiteUrl);
-        case ctl::link_project: return fx.open_web(kProjectPageUrl);
-        case ctl::link_licenses: return fx.open_web(kLicensesUrl);
+        case ctl::open_log_folder:
+            return fx.open_log_folder();
+        case ctl::link_site:
+            return fx.open_web(kProjectSiteUrl);
+        case ctl::link_project:
+            return fx.open_web(kProjectPageUrl);
+        case ctl::link_licenses:
+            return fx.open_web(kLicensesUrl);
         case ctl::update_button:
             if (!state.update.busy()) fx.press_update_button(cfg);
             return;
         case ctl::feedback:
-            state.status_toast = std::string(settings_text(fx.copy_system_info(state) ? SettingsText::SystemInfoCopied
-                                                                                      : SettingsText::SystemInfoCopyFailed));
+            state.status_toast =
+                std::string(settings_text(fx.copy_system_info(state) ? SettingsText::SystemInfoCopied
+                                                                     : SettingsText::SystemInfoCopyFailed));
             fx.start_toast_timer();
             return;
         case ctl::save_folder:
@@ -318,8 +346,10 @@ void click_control(SettingsState& state, const SettingsLayout& layout, const Con
             return;
         case ctl::open_save_folder: {
             const std::string folder = quick_save_preview_folder(state, process_env);
-            if (fx.folder_exists(folder)) fx.open_folder(folder);
-            else fx.inform(settings_text_with(SettingsText::SaveFolderMissing, {"dir", folder}));
+            if (fx.folder_exists(folder))
+                fx.open_folder(folder);
+            else
+                fx.inform(settings_text_with(SettingsText::SaveFolderMissing, {"dir", folder}));
             return;
         }
         case ctl::variables:
@@ -357,7 +387,8 @@ void settings_click(SettingsState& state, std::int32_t x, std::int32_t y, Settin
             const LanguageSetting language = state.config.language;
             if (dropdown_choose(state.config, id, *option)) {
                 state.dirty = true;
-                if (id == ctl::language && state.config.language != language) fx.language_changed(state.config.language);
+                if (id == ctl::language && state.config.language != language)
+                    fx.language_changed(state.config.language);
             }
         }
         state.open_dropdown.reset();
@@ -377,7 +408,8 @@ void settings_click(SettingsState& state, std::int32_t x, std::int32_t y, Settin
         }
         return;
     }
-    if (const std::optional<ShortcutSection> sec = hit_test_section_tab(layout, x, y); sec && *sec != state.section) {
+    if (const std::optional<ShortcutSection> sec = hit_test_section_tab(layout, x, y);
+        sec && *sec != state.section) {
         state.section = *sec;
         end_hotkey_capture(state, fx);
         state.hover = {};
@@ -393,7 +425,8 @@ void settings_click(SettingsState& state, std::int32_t x, std::int32_t y, Settin
 
 void capture_hotkey(SettingsState& state, std::uint32_t key, KeyMods mods, SettingsEffects& fx) {
     if (!state.capture_row) return;
-    if (key == vk::shift || key == vk::control || key == vk::menu || key == vk::lwin || key == vk::rwin) return;
+    if (key == vk::shift || key == vk::control || key == vk::menu || key == vk::lwin || key == vk::rwin)
+        return;
     const std::size_t row = *state.capture_row;
     if (key == vk::escape) {
         end_hotkey_capture(state, fx);
@@ -402,13 +435,15 @@ void capture_hotkey(SettingsState& state, std::uint32_t key, KeyMods mods, Setti
     }
     std::uint32_t modifiers = 0;
     if (key != 4 && key != 5 && key != 6) {
-        modifiers = (mods.shift ? 4u : 0u) | (mods.ctrl ? 2u : 0u) | (mods.alt ? 1u : 0u) | (mods.win ? 8u : 0u);
+        modifiers =
+            (mods.shift ? 4u : 0u) | (mods.ctrl ? 2u : 0u) | (mods.alt ? 1u : 0u) | (mods.win ? 8u : 0u);
     }
     if (shortcut_rows()[row].kind == ShortcutKind::PlainKey) modifiers = 0;
     if (const std::optional<std::size_t> other = shortcut_conflict(state.config, row, {key, modifiers})) {
         end_hotkey_capture(state, fx);
         fx.repaint();
-        fx.warn(settings_text_with(SettingsText::KeyAlreadyUsed, {"name", settings_text(shortcut_rows()[*other].label)}));
+        fx.warn(settings_text_with(SettingsText::KeyAlreadyUsed,
+                                   {"name", settings_text(shortcut_rows()[*other].label)}));
         return;
     }
     shortcut_set(state.config, row, {key, modifiers});
@@ -421,12 +456,24 @@ void settings_key_down(SettingsState& state, std::uint32_t key, KeyMods mods, Se
     if (state.text_edit) {
         TextEdit& edit = *state.text_edit;
         switch (key) {
-            case vk::back: text_box_key(edit, TextBoxKey::Backspace); break;
-            case vk::del: text_box_key(edit, TextBoxKey::Delete); break;
-            case vk::left: text_box_key(edit, TextBoxKey::Left); break;
-            case vk::right: text_box_key(edit, TextBoxKey::Right); break;
-            case vk::home: text_box_key(edit, TextBoxKey::Home); break;
-            case vk::end: text_box_key(edit, TextBoxKey::End); break;
+            case vk::back:
+                text_box_key(edit, TextBoxKey::Backspace);
+                break;
+            case vk::del:
+                text_box_key(edit, TextBoxKey::Delete);
+                break;
+            case vk::left:
+                text_box_key(edit, TextBoxKey::Left);
+                break;
+            case vk::right:
+                text_box_key(edit, TextBoxKey::Right);
+                break;
+            case vk::home:
+                text_box_key(edit, TextBoxKey::Home);
+                break;
+            case vk::end:
+                text_box_key(edit, TextBoxKey::End);
+                break;
             case vk::enter:
             case vk::escape:
                 commit_text_box(state);
@@ -434,7 +481,8 @@ void settings_key_down(SettingsState& state, std::uint32_t key, KeyMods mods, Se
                 return;
             case vk::v:
                 if (mods.ctrl)
-                    if (std::optional<std::string> text = fx.clipboard_text()) insert_into_text_box(edit, *text);
+                    if (std::optional<std::string> text = fx.clipboard_text())
+                        insert_into_text_box(edit, *text);
                 break;
             default:
                 return;
@@ -490,15 +538,16 @@ void settings_autostart_status(SettingsState& state, const AutostartStatus& stat
     fx.repaint();
 }
 
-void settings_autostart_done(SettingsState& state, const AutostartStatus& before, const AutostartStatus& after,
-                             SettingsEffects& fx) {
+void settings_autostart_done(SettingsState& state, const AutostartStatus& before,
+                             const AutostartStatus& after, SettingsEffects& fx) {
     state.autostart_busy = false;
     state.autostart_status = after;
     fx.repaint();
     const bool was_on = before.kind == AutostartStatus::Kind::Installed;
     const bool is_on = after.kind == AutostartStatus::Kind::Installed;
     if (was_on != is_on) return;
-    const SettingsText text = was_on ? SettingsText::AutostartDisableFailed : SettingsText::AutostartEnableFailed;
+    const SettingsText text =
+        was_on ? SettingsText::AutostartDisableFailed : SettingsText::AutostartEnableFailed;
     fx.warn(fill_placeholders(settings_text(text), {{"reason", autostart_status_text(after)}}));
 }
 

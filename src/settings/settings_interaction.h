@@ -50,9 +50,9 @@ class SettingsEffects {
 
 // Virtual keys the handlers know.
 namespace vk {
-inline constexpr std::uint32_t back = 0x08, tab = 0x09, enter = 0x0D, shift = 0x10, control = 0x11, menu = 0x12,
-                               escape = 0x1B, end = 0x23, home = 0x24, left = 0x25, right = 0x27, del = 0x2E,
-                               lwin = 0x5B, rwin = 0x5C, snapshot = 0x2C, v = 0x56;
+inline constexpr std::uint32_t back = 0x08, tab = 0x09, enter = 0x0D, shift = 0x10, control = 0x11,
+                               menu = 0x12, escape = 0x1B, end = 0x23, home = 0x24, left = 0x25, right = 0x27,
+                               del = 0x2E, lwin = 0x5B, rwin = 0x5C, snapshot = 0x2C, v = 0x56;
 }  // namespace vk
 
 // Held modifier keys at the time of a key event.
@@ -70,9 +70,10 @@ struct ControlHit {
     std::size_t index = 0;
     std::uint8_t part = 0;
 };
-std::optional<ControlHit> hit_test_control(const SettingsState& state, const SettingsLayout& layout, std::int32_t x,
-                                           std::int32_t y);
-std::optional<ShortcutSection> hit_test_section_tab(const SettingsLayout& layout, std::int32_t x, std::int32_t y);
+std::optional<ControlHit> hit_test_control(const SettingsState& state, const SettingsLayout& layout,
+                                           std::int32_t x, std::int32_t y);
+std::optional<ShortcutSection> hit_test_section_tab(const SettingsLayout& layout, std::int32_t x,
+                                                    std::int32_t y);
 
 struct DropdownPopup {
     IRect rect;
@@ -106,8 +107,8 @@ void settings_mouse_key(SettingsState& state, std::uint32_t key, SettingsEffects
 void settings_toast_timer(SettingsState& state, SettingsEffects& fx);
 void settings_autostart_status(SettingsState& state, const AutostartStatus& status, SettingsEffects& fx);
 // The toggle's worker finished: `before` is the status it started from.
-void settings_autostart_done(SettingsState& state, const AutostartStatus& before, const AutostartStatus& after,
-                             SettingsEffects& fx);
+void settings_autostart_done(SettingsState& state, const AutostartStatus& before,
+                             const AutostartStatus& after, SettingsEffects& fx);
 // The theme setting is "follow" and the system may have switched: true when the palette changed.
 bool refresh_follow_theme(SettingsState& state, SettingsEffects& fx);
 // Closing: capture ends, the box is committed.

@@ -107,8 +107,10 @@ void relayout_settings_window(SettingsWindow& w) {
     int y = window_rect.top + ((client.bottom - client.top) - height) / 2;
     const int total_w = width + frame_w, total_h = height + frame_h;
     const RECT work = monitor_work_area(x + total_w / 2, y + total_h / 2);
-    x = std::clamp(x, static_cast<int>(work.left), std::max(static_cast<int>(work.right) - total_w, static_cast<int>(work.left)));
-    y = std::clamp(y, static_cast<int>(work.top), std::max(static_cast<int>(work.bottom) - total_h, static_cast<int>(work.top)));
+    x = std::clamp(x, static_cast<int>(work.left),
+                   std::max(static_cast<int>(work.right) - total_w, static_cast<int>(work.left)));
+    y = std::clamp(y, static_cast<int>(work.top),
+                   std::max(static_cast<int>(work.bottom) - total_h, static_cast<int>(work.top)));
     SetWindowPos(w.window, HWND_TOP, x, y, total_w, total_h, SWP_NOZORDER);
 }
 
@@ -159,11 +161,13 @@ class WindowEffects final : public SettingsEffects {
     }
     void press_update_button(const Config& config) override {
         if (update_is_busy()) return;
-        if (update_get_state().kind == UpdateState::Kind::Available && update_request_install(w_.main_window)) return;
+        if (update_get_state().kind == UpdateState::Kind::Available && update_request_install(w_.main_window))
+            return;
         update_request_check(config.skipped_version, config.update_mode == UpdateMode::Silent);
     }
     void language_changed(LanguageSetting language) override {
-        set_current_ui_language(resolve_ui_language(static_cast<std::uint8_t>(language), system_ui_language_id()));
+        set_current_ui_language(
+            resolve_ui_language(static_cast<std::uint8_t>(language), system_ui_language_id()));
         set_window_title(w_.window);
     }
     bool theme_is_dark(ThemeSetting theme) override { return velmora::theme_is_dark(theme); }
@@ -254,8 +258,9 @@ struct ThemeWatcher {
 
 void watch_theme_changes(std::shared_ptr<std::atomic<bool>> stop, HWND window, HANDLE event) {
     HKEY key = nullptr;
-    if (!event || RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", 0,
-                                KEY_NOTIFY, &key) != ERROR_SUCCESS)
+    if (!event ||
+        RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                      0, KEY_NOTIFY, &key) != ERROR_SUCCESS)
         return;
     while (!stop->load() &&
            RegNotifyChangeKeyValue(key, TRUE, REG_NOTIFY_CHANGE_LAST_SET, event, TRUE) == ERROR_SUCCESS &&
@@ -272,8 +277,9 @@ bool register_settings_class(HINSTANCE instance) {
     wc.lpfnWndProc = settings_wndproc;
     wc.hInstance = instance;
     wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                               LR_DEFAULTCOLOR));
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = kSettingsWindowClass;
     return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
@@ -418,7 +424,9 @@ void open_settings_window(AppState& app) {
     w->state.config = app.config;
     w->state.palette = &theme_palette(theme_is_dark(app.config.theme));
     w->state.preview_time = now_for_file_name();
-    w->state.key_chars = [](std::uint32_t key) -> std::uint32_t { return MapVirtualKeyW(key, MAPVK_VK_TO_CHAR); };
+    w->state.key_chars = [](std::uint32_t key) -> std::uint32_t {
+        return MapVirtualKeyW(key, MAPVK_VK_TO_CHAR);
+    };
     w->state.scale = 1;
 
     const HINSTANCE instance = app.hinstance ? app.hinstance : GetModuleHandleW(nullptr);
@@ -437,11 +445,13 @@ void open_settings_window(AppState& app) {
     const RECT work = monitor_work_area(cursor.x, cursor.y);
     const int x = work.left + ((work.right - work.left) - width) / 2;
     const int y = work.top + ((work.bottom - work.top) - height) / 2;
-    HWND window = CreateWindowExW(0, kSettingsWindowClass, to_wide(settings_text(SettingsText::SettingsWindowTitle)).c_str(),
-                                  kStyle, x, y, width, height, nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExW(0, kSettingsWindowClass,
+                                  to_wide(settings_text(SettingsText::SettingsWindowTitle)).c_str(), kStyle,
+                                  x, y, width, height, nullptr, nullptr, instance, nullptr);
     if (!window) {
-        show_message_box(nullptr, settings_text_with(SettingsText::SettingsWindowCreateFailed, {"e", last_error_text()}),
-                         MB_ICONERROR);
+        show_message_box(
+            nullptr, settings_text_with(SettingsText::SettingsWindowCreateFailed, {"e", last_error_text()}),
+            MB_ICONERROR);
         app.settings_open = 0;
         return;
     }
@@ -474,8 +484,9 @@ void open_settings_window(AppState& app) {
     SetForegroundWindow(window);
     InvalidateRect(window, nullptr, FALSE);
     UpdateWindow(window);
-    timing_line("设置窗口 打开 {} ms",
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+    timing_line("设置窗口 打开 {} ms", std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - started)
+                                           .count());
 
     MSG msg;
     BOOL got;

@@ -12,7 +12,8 @@ constexpr std::array<ShortcutRow, shortcut_row_count> kRows{{
     {23, SettingsText::ShortcutFullscreen, ShortcutSection::Capture, ShortcutKind::PlainKey, false},
     {24, SettingsText::ShortcutLastArea, ShortcutSection::Capture, ShortcutKind::PlainKey, false},
     {19, SettingsText::ShortcutSave, ShortcutSection::Output, ShortcutKind::OverlayKeyWithModifiers, false},
-    {20, SettingsText::ShortcutQuickSave, ShortcutSection::Output, ShortcutKind::OverlayKeyWithModifiers, false},
+    {20, SettingsText::ShortcutQuickSave, ShortcutSection::Output, ShortcutKind::OverlayKeyWithModifiers,
+     false},
     {17, SettingsText::ItemPin, ShortcutSection::Output, ShortcutKind::KeyWithModifiers, true},
     {21, SettingsText::ShortcutPinBorder, ShortcutSection::Output, ShortcutKind::KeyWithModifiers, false},
     {22, SettingsText::ShortcutLongshot, ShortcutSection::Output, ShortcutKind::PlainKey, false},
@@ -36,10 +37,11 @@ template <typename C>
 auto* key_field(C& c, std::size_t row) {
     auto& h = c.hotkey;
     auto& t = c.tool_keys;
-    std::array keys{
-        &h.screenshot_key, &h.recapture_key, &h.fullscreen_key, &h.last_area_key, &h.save_key,
-        &h.quick_save_key, &h.pin_key, &h.border_key, &h.longshot_key, &t.move_key, &t.rect, &t.arrow,
-        &t.text, &t.blur, &t.highlight, &t.glow, &t.number, &t.line, &t.ellipse, &t.freehand, &t.watermark};
+    std::array keys{&h.screenshot_key, &h.recapture_key, &h.fullscreen_key, &h.last_area_key, &h.save_key,
+                    &h.quick_save_key, &h.pin_key,       &h.border_key,     &h.longshot_key,  &t.move_key,
+                    &t.rect,           &t.arrow,         &t.text,           &t.blur,          &t.highlight,
+                    &t.glow,           &t.number,        &t.line,           &t.ellipse,       &t.freehand,
+                    &t.watermark};
     return row < keys.size() ? keys[row] : nullptr;
 }
 
@@ -47,13 +49,20 @@ template <typename C>
 auto* modifier_field(C& c, std::size_t row) {
     auto& h = c.hotkey;
     switch (row) {
-        case 0: return &h.screenshot_modifiers;
-        case 1: return &h.recapture_modifiers;
-        case 4: return &h.save_modifiers;
-        case 5: return &h.quick_save_modifiers;
-        case 6: return &h.pin_modifiers;
-        case 7: return &h.border_modifiers;
-        default: return static_cast<decltype(&h.screenshot_modifiers)>(nullptr);
+        case 0:
+            return &h.screenshot_modifiers;
+        case 1:
+            return &h.recapture_modifiers;
+        case 4:
+            return &h.save_modifiers;
+        case 5:
+            return &h.quick_save_modifiers;
+        case 6:
+            return &h.pin_modifiers;
+        case 7:
+            return &h.border_modifiers;
+        default:
+            return static_cast<decltype(&h.screenshot_modifiers)>(nullptr);
     }
 }
 
@@ -90,14 +99,16 @@ void reset_all_shortcuts(Config& config) {
     config.tool_keys = ToolKeys{};
 }
 
-std::optional<std::size_t> shortcut_conflict(const Config& config, std::size_t capturing, ShortcutBinding binding) {
+std::optional<std::size_t> shortcut_conflict(const Config& config, std::size_t capturing,
+                                             ShortcutBinding binding) {
     for (std::size_t i = 0; i < kRows.size(); ++i) {
         // The capturing row is skipped by its index: a row that merely holds the same binding is another
         // row, and a duplicate it already holds must be reported.
         if (i == capturing) continue;
         const ShortcutBinding other = shortcut_get(config, i);
         if (other.key == 0 || other.key != binding.key) continue;
-        if (kRows[i].kind == ShortcutKind::PlainKey ? binding.modifiers == 0 : other.modifiers == binding.modifiers)
+        if (kRows[i].kind == ShortcutKind::PlainKey ? binding.modifiers == 0
+                                                    : other.modifiers == binding.modifiers)
             return i;
     }
     return std::nullopt;

@@ -48,6 +48,7 @@ void reset_all_shortcuts(Config& config);
 
 // The first row other than `capturing` that already holds (key, modifiers): plain-key rows hold only
 // unmodified keys, rows with key 0 hold nothing.
-std::optional<std::size_t> shortcut_conflict(const Config& config, std::size_t capturing, ShortcutBinding binding);
+std::optional<std::size_t> shortcut_conflict(const Config& config, std::size_t capturing,
+                                             ShortcutBinding binding);
 
 }  // namespace velmora

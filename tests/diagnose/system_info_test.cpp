@@ -1,8 +1,9 @@
 // The system-information text from recorded facts: the Windows version rules, the monitor line with
 // positions relative to the primary, GPUs, and the switches line.
+#include "diagnose/system_info.h"
+
 #include <gtest/gtest.h>
 
-#include "diagnose/system_info.h"
 #include "i18n/texts.h"
 
 namespace velmora {
@@ -46,18 +47,20 @@ TEST(SystemInfo, MonitorLines) {
     EXPECT_EQ(monitor_summary({primary}), "显示器：1 块，2560×1440 @100%（HDR 关）");
     EXPECT_EQ(monitor_summary({primary, at(2560, 0, 120, false)}),
               "显示器：2 块，主屏 2560×1440 @100%（HDR 关） · 副屏1（右） 1920×1080 @125%（HDR 关）");
-    EXPECT_EQ(monitor_summary({at(-1920, 0, 144, true), primary, at(0, -1080, 96, false), at(0, 1440, 96, false),
-                               at(100, 100, 96, false)}),
+    EXPECT_EQ(monitor_summary({at(-1920, 0, 144, true), primary, at(0, -1080, 96, false),
+                               at(0, 1440, 96, false), at(100, 100, 96, false)}),
               "显示器：5 块，副屏1（左） 1920×1080 @150%（HDR 开） · 主屏 2560×1440 @100%（HDR 关） · "
               "副屏2（上） 1920×1080 @100%（HDR 关） · 副屏3（下） 1920×1080 @100%（HDR 关） · "
               "副屏4（重叠） 1920×1080 @100%（HDR 关）");
     EXPECT_EQ(monitor_summary({}), "显示器：0 块，");
-    EXPECT_EQ(monitor_summary({at(0, 0, 96, false), at(1920, 0, 96, false)}), "显示器：2 块，");  // no primary
+    EXPECT_EQ(monitor_summary({at(0, 0, 96, false), at(1920, 0, 96, false)}),
+              "显示器：2 块，");  // no primary
 }
 
 TEST(SystemInfo, GpuNamesAreTrimmedAndListedOnce) {
     std::vector<std::string> names;
-    for (const char* d : {"  NVIDIA GeForce RTX 4070 ", "", "   ", "NVIDIA GeForce RTX 4070", "Intel(R) UHD Graphics"})
+    for (const char* d :
+         {"  NVIDIA GeForce RTX 4070 ", "", "   ", "NVIDIA GeForce RTX 4070", "Intel(R) UHD Graphics"})
         add_gpu_name(names, d);
     EXPECT_EQ(names, (std::vector<std::string>{"NVIDIA GeForce RTX 4070", "Intel(R) UHD Graphics"}));
 }
@@ -77,8 +80,10 @@ TEST(SystemInfo, WholeTextFromRecordedFacts) {
     const std::string expected =
         "Velmora v1.2.1 · 普通权限 · Windows 11 Pro 23H2 22631.3007 · 显卡 GPU A / GPU B\n"
         "显示器：1 块，1920×1080 @100%（HDR 关）\n"
-        "开关：窗口吸附 开 · 控件级捕捉 关 · 贴图位置 屏幕中间 · 双击选区空白 复制截图 · 界面缩放 125%（1.25×） · "
-        "开机自启 " + autostart_status_text({}) + " · 长截图日志 %TEMP%\\velmora\n";
+        "开关：窗口吸附 开 · 控件级捕捉 关 · 贴图位置 屏幕中间 · 双击选区空白 复制截图 · 界面缩放 "
+        "125%（1.25×） · "
+        "开机自启 " +
+        autostart_status_text({}) + " · 长截图日志 %TEMP%\\velmora\n";
     EXPECT_EQ(text, expected);
     config.ui_scale = UiScaleSetting::Auto;
     facts.gpus.clear();

@@ -68,7 +68,8 @@ TEST_P(SettingsGolden, PageFrame) {
         EXPECT_TRUE(near(canvas->pixel(696 - 4, 40 + 23), opaque_pixel(p.switch_off)));
     }
 
-    const std::string name = std::string("settings/page") + std::to_string(page_number) + (dark ? "_dark" : "_light") + ".png";
+    const std::string name =
+        std::string("settings/page") + std::to_string(page_number) + (dark ? "_dark" : "_light") + ".png";
     testing::expect_matches_golden_in("golden", *canvas, name);
 }
 

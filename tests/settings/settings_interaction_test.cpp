@@ -1,10 +1,11 @@
 // The settings window's handlers driven by events: toggles and radios, drop-downs (language switches at
 // once), shortcut capture with its conflict table, clearing and resetting, the file-name box (typing, IME,
 // paste filtered like typing, commit), the auto-start flow, the update button, links and the toast.
+#include "settings/settings_interaction.h"
+
 #include <gtest/gtest.h>
 
 #include "settings/panel/controls/text_box.h"
-#include "settings/settings_interaction.h"
 #include "settings/shortcut_table.h"
 #include "settings_fixture.h"
 
@@ -63,7 +64,8 @@ TEST_F(SettingsClicks, ThemeAndScaleRadios) {
     // system to dark is followed.
     const SettingsControl* follow = control(ctl::theme_follow);
     ASSERT_NE(follow, nullptr);
-    settings_click(state, follow->value_rect.x + follow->value_rect.width - 3, follow->value_rect.y + follow->value_rect.height / 2, fx);
+    settings_click(state, follow->value_rect.x + follow->value_rect.width - 3,
+                   follow->value_rect.y + follow->value_rect.height / 2, fx);
     EXPECT_EQ(state.palette, &kLightPalette);
     fx.dark_system = true;
     EXPECT_TRUE(refresh_follow_theme(state, fx));
@@ -82,9 +84,11 @@ TEST_F(SettingsClicks, LanguageDropdownSwitchesAtOnce) {
     ASSERT_EQ(popup->options, 5u);
     const int row = settings_t(30, state.scale), inset = settings_t(5, state.scale);
     // Hovering the English row marks it, clicking it picks it.
-    settings_mouse_move(state, popup->rect.x + popup->rect.width / 2, popup->rect.y + inset + 3 * row + row / 2, fx);
+    settings_mouse_move(state, popup->rect.x + popup->rect.width / 2,
+                        popup->rect.y + inset + 3 * row + row / 2, fx);
     EXPECT_EQ(state.hover.option, 3u);
-    settings_click(state, popup->rect.x + popup->rect.width / 2, popup->rect.y + inset + 3 * row + row / 2, fx);
+    settings_click(state, popup->rect.x + popup->rect.width / 2, popup->rect.y + inset + 3 * row + row / 2,
+                   fx);
     EXPECT_EQ(state.config.language, LanguageSetting::En);
     EXPECT_EQ(fx.languages, std::vector<LanguageSetting>{LanguageSetting::En});
     EXPECT_FALSE(state.open_dropdown);
@@ -110,16 +114,19 @@ TEST_F(SettingsClicks, ToolbarChipsAndGroupHeaders) {
     }
     ASSERT_TRUE(tools_header && undo);
     auto press = [&](const SettingsControl* c) {
-        settings_click(state, c->value_rect.x + c->value_rect.width / 2, c->value_rect.y + c->value_rect.height / 2, fx);
+        settings_click(state, c->value_rect.x + c->value_rect.width / 2,
+                       c->value_rect.y + c->value_rect.height / 2, fx);
     };
     press(undo);
     EXPECT_EQ(state.config.toolbar.hidden, std::vector<std::string>{"edit.undo"});
     press(undo);
     EXPECT_TRUE(state.config.toolbar.hidden.empty());
     press(tools_header);  // all visible: hide the group
-    EXPECT_EQ(toolbar_group_state(state.config.toolbar.hidden, ToolbarGroup::Tools), ToolbarGroupState::AllHidden);
+    EXPECT_EQ(toolbar_group_state(state.config.toolbar.hidden, ToolbarGroup::Tools),
+              ToolbarGroupState::AllHidden);
     press(tools_header);  // all hidden: show it
-    EXPECT_EQ(toolbar_group_state(state.config.toolbar.hidden, ToolbarGroup::Tools), ToolbarGroupState::AllVisible);
+    EXPECT_EQ(toolbar_group_state(state.config.toolbar.hidden, ToolbarGroup::Tools),
+              ToolbarGroupState::AllVisible);
 }
 
 class ShortcutCapture : public SettingsFixture {
@@ -147,12 +154,42 @@ TEST_F(ShortcutCapture, TableOfCaptures) {
         const char* warning;     // the conflicting row's label, or null
     };
     const Case cases[] = {
-        {"Ctrl+Shift+F1 for Recapture", ShortcutSection::Capture, 18, F1, {true, true, false, false}, {F1, 6}, nullptr},
-        {"plain F1 for Recapture collides with Screenshot", ShortcutSection::Capture, 18, F1, {}, {F1, 4}, "Screenshot"},
-        {"Shift+F on Fullscreen stores F", ShortcutSection::Capture, 23, F, {true, false, false, false}, {F, 0}, nullptr},
+        {"Ctrl+Shift+F1 for Recapture",
+         ShortcutSection::Capture,
+         18,
+         F1,
+         {true, true, false, false},
+         {F1, 6},
+         nullptr},
+        {"plain F1 for Recapture collides with Screenshot",
+         ShortcutSection::Capture,
+         18,
+         F1,
+         {},
+         {F1, 4},
+         "Screenshot"},
+        {"Shift+F on Fullscreen stores F",
+         ShortcutSection::Capture,
+         23,
+         F,
+         {true, false, false, false},
+         {F, 0},
+         nullptr},
         {"S for Long shot beside Ctrl+S", ShortcutSection::Output, 22, S, {}, {S, 0}, nullptr},
-        {"plain S for Quick save collides with Long shot", ShortcutSection::Output, 20, S, {}, {S, 1}, "Long shot"},
-        {"Win+F3 for Pin", ShortcutSection::Output, 17, 0x72, {false, false, false, true}, {0x72, 8}, nullptr},
+        {"plain S for Quick save collides with Long shot",
+         ShortcutSection::Output,
+         20,
+         S,
+         {},
+         {S, 1},
+         "Long shot"},
+        {"Win+F3 for Pin",
+         ShortcutSection::Output,
+         17,
+         0x72,
+         {false, false, false, true},
+         {0x72, 8},
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,7 +202,8 @@ TEST_F(ShortcutCapture, TableOfCaptures) {
         EXPECT_EQ(shortcut_get(state.config, row), c.stored);
         if (c.warning) {
             ASSERT_EQ(fx.warnings.size(), 1u);
-            EXPECT_EQ(fx.warnings[0], std::string("Key ") + c.warning + " is already used by another shortcut.");
+            EXPECT_EQ(fx.warnings[0],
+                      std::string("Key ") + c.warning + " is already used by another shortcut.");
         } else {
             EXPECT_TRUE(fx.warnings.empty());
         }
@@ -267,7 +305,9 @@ TEST_F(FileNameBox, TypingEditingAndCommit) {
 }
 
 TEST_F(FileNameBox, PasteIsFilteredLikeTyping) {
-    fx.clipboard = "a\r\nb\tc\x1b" "d";
+    fx.clipboard =
+        "a\r\nb\tc\x1b"
+        "d";
     settings_key_down(state, vk::v, {false, true, false, false}, fx);
     EXPECT_EQ(text(), "shotabcd");
     // V without Ctrl is no paste (the character comes as WM_CHAR).

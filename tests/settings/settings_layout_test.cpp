@@ -1,13 +1,14 @@
 // The settings window's layout: metrics of the t(k) rule, every page and section at four scales in the
 // four languages (no control overlaps another, nothing leaves the panel, no label runs into its value
 // part), chip columns, a fixed window height, and the drop-down options.
+#include "settings/panel/settings_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
 #include "settings/panel/controls/link_button.h"
-#include "settings/panel/settings_layout.h"
 #include "settings/panel/settings_paint.h"
 #include "settings/settings_interaction.h"
 #include "settings/shortcut_table.h"
@@ -103,14 +104,16 @@ TEST_P(EveryPage, NoOverlapNothingOutsideAndLabelsFit) {
                             EXPECT_TRUE(inside(link_button_rect(scale, c, state.update), c.value_rect));
                         }
                         if (c.kind == SettingsControlKind::Dropdown) {
-                            EXPECT_TRUE(inside(dropdown_box_rect(scale, c, dropdown_current_text(state, c.id.tag)),
-                                               c.value_rect));
+                            EXPECT_TRUE(
+                                inside(dropdown_box_rect(scale, c, dropdown_current_text(state, c.id.tag)),
+                                       c.value_rect));
                         }
                         const FittedLabel label = fit_control_label(state, c);
                         if (!label.text.empty()) {
                             EXPECT_LE(float(label.x) + measure_text(label.text, ui_font(16 * scale)).width,
                                       float(label.limit))
-                                << "label " << label.text << " runs into control " << int(c.id.tag) << "'s value";
+                                << "label " << label.text << " runs into control " << int(c.id.tag)
+                                << "'s value";
                         }
                     }
                     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -122,7 +125,8 @@ TEST_P(EveryPage, NoOverlapNothingOutsideAndLabelsFit) {
                         }
                     if (page == SettingsPage::About) {
                         const IRect footer = about_footer_rect(scale, layout.height);
-                        for (const SettingsControl* c : rows) EXPECT_FALSE(overlap(c->row_rect, footer)) << int(c->id.tag);
+                        for (const SettingsControl* c : rows)
+                            EXPECT_FALSE(overlap(c->row_rect, footer)) << int(c->id.tag);
                     }
                 }
             }
@@ -148,7 +152,8 @@ TEST(SettingsLayout, ChipColumnsShrinkWithLongLabelsButNeverBelowTwo) {
         previous = columns;
         float widest = 0;
         for (const ToolbarItem& item : toolbar_catalogue())
-            widest = std::max(widest, measure_text(toolbar_item_label(item, UiLanguage::En), ui_font(16 * scale)).width);
+            widest = std::max(
+                widest, measure_text(toolbar_item_label(item, UiLanguage::En), ui_font(16 * scale)).width);
         const SettingsMetrics m = settings_metrics(scale);
         const std::int32_t available = m.width - m.left - m.pad, gap = settings_t(8, scale);
         const float need = widest + float(2 * settings_t(6, scale) + settings_t(36, scale));
@@ -177,8 +182,10 @@ TEST(SettingsLayout, ToolbarChipsAreGroupedInAGridWithGapsThatHitNothing) {
         if (c.kind == SettingsControlKind::Label) ++headers;
         if (c.kind == SettingsControlKind::Toggle && c.id.is_chip()) {
             ++chips;
-            if (!first) first = &c;
-            else if (!second) second = &c;
+            if (!first)
+                first = &c;
+            else if (!second)
+                second = &c;
         }
     }
     EXPECT_EQ(headers, 5);
@@ -208,7 +215,7 @@ TEST(SettingsLayout, ShortcutRowsFillTwoColumnsInTableOrder) {
     for (const SettingsControl& c : layout.controls)
         if (c.kind == SettingsControlKind::HotkeyBox) boxes.push_back(&c);
     ASSERT_EQ(boxes.size(), 12u);
-    EXPECT_EQ(boxes[0]->id.tag, 25);  // Move
+    EXPECT_EQ(boxes[0]->id.tag, 25);     // Move
     EXPECT_EQ(boxes[4]->label, "Blur");  // the Blur row comes before Marker
     EXPECT_EQ(boxes[0]->label_rect.y, boxes[1]->label_rect.y);
     EXPECT_LT(boxes[0]->label_rect.x, boxes[1]->label_rect.x);
@@ -223,7 +230,7 @@ TEST(SettingsDropdowns, OptionsAndCurrentIndex) {
     EXPECT_EQ(dropdown_options(ctl::language).size(), 5u);
     EXPECT_EQ(dropdown_options(ctl::language)[3], "English");
     EXPECT_EQ(dropdown_current_index(c, ctl::update_mode), 2u);  // silent
-    c.update_mode = static_cast<UpdateMode>(9);                 // no option: shown as silent
+    c.update_mode = static_cast<UpdateMode>(9);                  // no option: shown as silent
     EXPECT_EQ(dropdown_current_index(c, ctl::update_mode), 2u);
     c.language = static_cast<LanguageSetting>(9);
     EXPECT_EQ(dropdown_current_index(c, ctl::language), 0u);

@@ -98,7 +98,7 @@ TEST(SavePage, ShortenPathLeftKeepsTheLongestTailThatFits) {
         const char* shown;
     };
     const Case cases[] = {
-        {"C:\\Pictures", 110, "C:\\Pictures"},    // fits exactly
+        {"C:\\Pictures", 110, "C:\\Pictures"},  // fits exactly
         {"C:\\Pictures", 100, "…\\Pictures"},
         {"C:\\Pictures", 99, "…Pictures"},
         {"C:\\Pictures", 10, "…"},

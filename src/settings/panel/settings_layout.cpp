@@ -18,8 +18,10 @@ namespace velmora {
 
 bool control_id_eq(const SettingsControlId& a, const SettingsControlId& b) {
     if (a.tag != b.tag) return false;
-    if (a.tag == static_cast<std::uint8_t>(ToolbarItemTag::Tool)) return a.item.tool_index == b.item.tool_index;
-    if (a.tag == static_cast<std::uint8_t>(ToolbarItemTag::Color)) return a.item.color_slot == b.item.color_slot;
+    if (a.tag == static_cast<std::uint8_t>(ToolbarItemTag::Tool))
+        return a.item.tool_index == b.item.tool_index;
+    if (a.tag == static_cast<std::uint8_t>(ToolbarItemTag::Color))
+        return a.item.color_slot == b.item.color_slot;
     if (a.tag == ctl::group_header) return a.group == b.group;
     return true;
 }
@@ -76,9 +78,10 @@ SettingsControl make_row_control(SettingsControlId id, SettingsControlKind kind,
     return make_row_control_sized(id, kind, std::move(label), y, s, settings_metrics(s).row);
 }
 
-void push_row(std::vector<SettingsControl>& out, std::uint8_t tag, SettingsControlKind kind, SettingsText label,
-              std::int32_t& y, float s) {
-    out.push_back(make_row_control(SettingsControlId::fixed(tag), kind, std::string(settings_text(label)), y, s));
+void push_row(std::vector<SettingsControl>& out, std::uint8_t tag, SettingsControlKind kind,
+              SettingsText label, std::int32_t& y, float s) {
+    out.push_back(
+        make_row_control(SettingsControlId::fixed(tag), kind, std::string(settings_text(label)), y, s));
     y += settings_metrics(s).row;
 }
 
@@ -86,7 +89,8 @@ void push_row(std::vector<SettingsControl>& out, std::uint8_t tag, SettingsContr
 void push_text_row(std::vector<SettingsControl>& out, std::uint8_t tag, SettingsControlKind kind,
                    SettingsText label, std::int32_t& y, float s) {
     const SettingsMetrics m = settings_metrics(s);
-    SettingsControl c = make_row_control(SettingsControlId::fixed(tag), kind, std::string(settings_text(label)), y, s);
+    SettingsControl c =
+        make_row_control(SettingsControlId::fixed(tag), kind, std::string(settings_text(label)), y, s);
     const std::int32_t x = m.sidebar + settings_t(16, s) +
                            sat_cast<std::int32_t>(text_width(c.label, label_font_size(s))) + m.pad;
     const std::int32_t h = settings_t(34, s);
@@ -103,7 +107,8 @@ float max_item_label_width(float size) {
 }
 
 std::int32_t chip_columns_for(float s, std::int32_t available) {
-    const float need = max_item_label_width(label_font_size(s)) + float(2 * settings_t(6, s) + settings_t(36, s));
+    const float need =
+        max_item_label_width(label_font_size(s)) + float(2 * settings_t(6, s) + settings_t(36, s));
     const std::int32_t gap = settings_t(8, s);
     for (std::int32_t columns = 5; columns >= 2; --columns)
         if (float((available - (columns - 1) * gap) / columns) >= need) return columns;
@@ -122,9 +127,9 @@ void toolbar_page(std::vector<SettingsControl>& out, std::int32_t y, float s) {
         const auto n = static_cast<std::int32_t>(toolbar_group_items(static_cast<ToolbarGroup>(g)).size());
         grid_rows += (n + columns - 1) / columns;
     }
-    const std::int32_t h =
-        grid_rows == 0 ? m.row
-                       : std::clamp(sat_cast<std::int32_t>(362 * s / float(grid_rows)), settings_t(32, s), m.row);
+    const std::int32_t h = grid_rows == 0 ? m.row
+                                          : std::clamp(sat_cast<std::int32_t>(362 * s / float(grid_rows)),
+                                                       settings_t(32, s), m.row);
     const std::int32_t cell_w = (available - (columns - 1) * gap) / columns;
     for (std::uint8_t g = 0; g < toolbar_group_count; ++g) {
         const auto group = static_cast<ToolbarGroup>(g);
@@ -158,7 +163,8 @@ void shortcuts_page(std::vector<SettingsControl>& out, std::int32_t y, float s, 
     const std::int32_t strip_h = settings_t(32, s);
     float widest = 0;
     for (std::uint8_t n = 0; n < shortcut_section_count; ++n)
-        widest = std::max(widest, text_width(shortcut_section_label(static_cast<ShortcutSection>(n)), 15 * s));
+        widest =
+            std::max(widest, text_width(shortcut_section_label(static_cast<ShortcutSection>(n)), 15 * s));
     const std::int32_t tab_w = t16 + sat_cast<std::int32_t>(widest) + t16;
     for (std::uint8_t n = 0; n < shortcut_section_count; ++n) {
         SettingsControl tab;
@@ -187,8 +193,8 @@ void shortcuts_page(std::vector<SettingsControl>& out, std::int32_t y, float s, 
         out.push_back(std::move(c));
     }
     std::int32_t bottom = m.min_height - m.pad - 2 * m.row;
-    out.push_back(make_row_control(SettingsControlId::fixed(ctl::reset_shortcuts), SettingsControlKind::Button, {},
-                                   bottom, s));
+    out.push_back(make_row_control(SettingsControlId::fixed(ctl::reset_shortcuts),
+                                   SettingsControlKind::Button, {}, bottom, s));
     bottom += m.row;
     push_row(out, ctl::shortcut_note, SettingsControlKind::InfoText, SettingsText::ShortcutNote, bottom, s);
 }
@@ -247,7 +253,8 @@ std::vector<SettingsControl> build_page_controls(SettingsPage page, std::int32_t
             push_row(out, ctl::save_format, K::Dropdown, T::FileFormat, y, s);
             push_row(out, ctl::on_exist, K::Dropdown, T::IfFileExists, y, s);
             push_text_row(out, ctl::preview, K::InfoText, T::FileNamePreview, y, s);
-            out.push_back(make_row_control(SettingsControlId::fixed(ctl::open_save_folder), K::Button, {}, y, s));
+            out.push_back(
+                make_row_control(SettingsControlId::fixed(ctl::open_save_folder), K::Button, {}, y, s));
             y += settings_metrics(s).row;
             out.push_back(make_row_control(SettingsControlId::fixed(ctl::variables), K::Button, {}, y, s));
             y += settings_metrics(s).row;
@@ -267,9 +274,9 @@ std::vector<SettingsControl> build_page_controls(SettingsPage page, std::int32_t
             push_row(out, ctl::link_licenses, K::Link, T::LinkLicenses, y, s);
             push_row(out, ctl::update_button, K::Button, T::VersionLabel, y, s);
             push_row(out, ctl::update_mode, K::Dropdown, T::UpdateCheckOnStartup, y, s);
-            out.push_back(make_row_control_sized(SettingsControlId::fixed(ctl::support_block), K::SupportBlock,
-                                                 std::string(settings_text(T::SupportTitle)), y, s,
-                                                 settings_t(200, s)));
+            out.push_back(make_row_control_sized(SettingsControlId::fixed(ctl::support_block),
+                                                 K::SupportBlock, std::string(settings_text(T::SupportTitle)),
+                                                 y, s, settings_t(200, s)));
             break;
     }
     return out;
@@ -301,9 +308,12 @@ SettingsLayout layout_settings_pages(SettingsPage page, float s, ShortcutSection
         const auto other = static_cast<SettingsPage>(p);
         if (other == SettingsPage::Shortcuts) {
             for (std::uint8_t n = 0; n < shortcut_section_count; ++n)
-                tallest = std::max(tallest, bottom_of(build_page_controls(other, m.top, s, static_cast<ShortcutSection>(n))));
+                tallest = std::max(tallest, bottom_of(build_page_controls(other, m.top, s,
+                                                                          static_cast<ShortcutSection>(n))));
         } else {
-            tallest = std::max(tallest, other == page ? bottom_of(page_controls) : bottom_of(build_page_controls(other, m.top, s, section)));
+            tallest =
+                std::max(tallest, other == page ? bottom_of(page_controls)
+                                                : bottom_of(build_page_controls(other, m.top, s, section)));
         }
     }
     layout.height = std::max({6 * m.tab, m.min_height, tallest});
@@ -312,8 +322,10 @@ SettingsLayout layout_settings_pages(SettingsPage page, float s, ShortcutSection
         bool first = true;
         for (const SettingsControl& c : page_controls) {
             if (c.kind != SettingsControlKind::SectionTab) continue;
-            if (first) strip = c.row_rect, first = false;
-            else strip.width = c.row_rect.x + c.row_rect.width - strip.x;
+            if (first)
+                strip = c.row_rect, first = false;
+            else
+                strip.width = c.row_rect.x + c.row_rect.width - strip.x;
         }
         layout.section_strip = strip;
     }
@@ -327,7 +339,8 @@ std::vector<std::string> dropdown_options(std::uint8_t id) {
         case ctl::language:
             return {t(SettingsText::LanguageFollowSystem), "简体中文", "繁體中文", "English", "日本語"};
         case ctl::update_mode:
-            return {t(SettingsText::UpdateModeOff), t(SettingsText::UpdateModeNotify), t(SettingsText::UpdateModeSilent)};
+            return {t(SettingsText::UpdateModeOff), t(SettingsText::UpdateModeNotify),
+                    t(SettingsText::UpdateModeSilent)};
         case ctl::save_format:
             return {".png", ".jpg", ".webp"};
         case ctl::on_exist:

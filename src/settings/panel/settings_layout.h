@@ -21,16 +21,16 @@ std::int32_t settings_t(std::int32_t k, float scale);
 
 // The fixed metrics of a scale.
 struct SettingsMetrics {
-    std::int32_t width = 0;    // t(720)
-    std::int32_t row = 0;      // t(46)
-    std::int32_t pad = 0;      // P = t(24)
-    std::int32_t sidebar = 0;  // t(124)
-    std::int32_t tab = 0;      // t(44)
-    std::int32_t value = 0;    // t(260)
-    std::int32_t clear = 0;    // t(30)
-    std::int32_t inset = 0;    // t(8)
-    std::int32_t left = 0;     // L = t(124) + t(24), the content column
-    std::int32_t top = 0;      // y0 = t(40), the first row
+    std::int32_t width = 0;       // t(720)
+    std::int32_t row = 0;         // t(46)
+    std::int32_t pad = 0;         // P = t(24)
+    std::int32_t sidebar = 0;     // t(124)
+    std::int32_t tab = 0;         // t(44)
+    std::int32_t value = 0;       // t(260)
+    std::int32_t clear = 0;       // t(30)
+    std::int32_t inset = 0;       // t(8)
+    std::int32_t left = 0;        // L = t(124) + t(24), the content column
+    std::int32_t top = 0;         // y0 = t(40), the first row
     std::int32_t min_height = 0;  // t(552)
 };
 SettingsMetrics settings_metrics(float scale);

@@ -45,8 +45,8 @@ IRect link_button_rect(float s, const SettingsControl& control, const UpdateStat
 }
 
 IRect feedback_link_rect(float s, const SettingsControl& header) {
-    return place_link_button(header.value_rect,
-                             measure_text(settings_text(SettingsText::FeedbackLink), ui_font(15 * s)).width, s);
+    return place_link_button(
+        header.value_rect, measure_text(settings_text(SettingsText::FeedbackLink), ui_font(15 * s)).width, s);
 }
 
 void draw_link_button(Canvas& canvas, const ThemePalette& p, float s, IRect rect, std::string_view text,

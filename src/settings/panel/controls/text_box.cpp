@@ -117,8 +117,10 @@ TextBoxView text_box_view(const TextEdit& edit, float width, float size) {
     std::size_t lo = 0, hi = caret;
     while (lo < hi) {
         const std::size_t mid = (lo + hi) / 2;
-        if (fits(mid, caret)) hi = mid;
-        else lo = mid + 1;
+        if (fits(mid, caret))
+            hi = mid;
+        else
+            lo = mid + 1;
     }
     TextBoxView view{lo, caret};
     while (view.end < edit.chars.size() && fits(view.begin, view.end + 1)) ++view.end;

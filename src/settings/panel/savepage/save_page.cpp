@@ -44,8 +44,10 @@ std::string shorten_path_left(std::string_view text, float width, const TextStyl
     std::size_t lo = 0, hi = starts.size();
     while (lo < hi) {
         const std::size_t mid = (lo + hi) / 2;
-        if (fits(mid)) hi = mid;
-        else lo = mid + 1;
+        if (fits(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
     }
     std::string out(kEllipsis);
     if (lo < starts.size()) out += text.substr(starts[lo]);
@@ -64,7 +66,8 @@ IRect variables_tooltip_rect(float s, IRect button, std::int32_t height) {
     float widest = 0;
     for (const std::string& row : variables_tooltip_rows())
         widest = std::max(widest, measure_text(row, ui_font(14 * s)).width);
-    const std::int32_t w = std::min(2 * m + sat_cast<std::int32_t>(std::ceil(widest)), settings_t(720, s) - 2 * m);
+    const std::int32_t w =
+        std::min(2 * m + sat_cast<std::int32_t>(std::ceil(widest)), settings_t(720, s) - 2 * m);
     const std::int32_t x = std::max(m, button.x + button.width - w);
     const std::int32_t h = 2 * m + 9 * settings_t(20, s);
     std::int32_t y = button.y + button.height;
