@@ -232,24 +232,6 @@ KeyMods held_mods() {
     return {down(VK_SHIFT), down(VK_CONTROL), down(VK_MENU), down(VK_LWIN) || down(VK_RWIN)};
 }
 
-// lParam of WM_SETTINGCHANGE names the changed area, but any program can send the message with any pointer:
-// it is read only as far as committed, readable memory goes.
-bool setting_change_is_color_set(LPARAM lparam) {
-    if (!lparam) return false;
-    const auto* text = reinterpret_cast<const wchar_t*>(lparam);
-    MEMORY_BASIC_INFORMATION info{};
-    if (!VirtualQuery(text, &info, sizeof(info)) || info.State != MEM_COMMIT || info.Protect == 0 ||
-        (info.Protect & (PAGE_NOACCESS | PAGE_EXECUTE | PAGE_GUARD)))
-        return false;
-    const auto* region_end = static_cast<const char*>(info.BaseAddress) + info.RegionSize;
-    std::wstring read;
-    for (int i = 0; i < 18 && reinterpret_cast<const char*>(text + i + 1) <= region_end; ++i) {
-        if (text[i] == 0) break;
-        read += text[i];
-    }
-    return read == L"ImmersiveColorSet";
-}
-
 struct ThemeWatcher {
     std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
     HANDLE event = nullptr;
@@ -285,7 +267,27 @@ bool register_settings_class(HINSTANCE instance) {
     return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
+double g_last_open_ms = 0;  // UI thread only
+
 }  // namespace
+
+double last_settings_open_ms() { return g_last_open_ms; }
+
+bool setting_change_is_color_set(LPARAM lparam) {
+    if (!lparam) return false;
+    const auto* text = reinterpret_cast<const wchar_t*>(lparam);
+    MEMORY_BASIC_INFORMATION info{};
+    if (!VirtualQuery(text, &info, sizeof(info)) || info.State != MEM_COMMIT || info.Protect == 0 ||
+        (info.Protect & (PAGE_NOACCESS | PAGE_EXECUTE | PAGE_GUARD)))
+        return false;
+    const auto* region_end = static_cast<const char*>(info.BaseAddress) + info.RegionSize;
+    std::wstring read;
+    for (int i = 0; i < 18 && reinterpret_cast<const char*>(text + i + 1) <= region_end; ++i) {
+        if (text[i] == 0) break;
+        read += text[i];
+    }
+    return read == L"ImmersiveColorSet";
+}
 
 void set_dark_title_bar(HWND window, bool on) {
     constexpr DWORD kUseImmersiveDarkMode = 20;  // DWMWA_USE_IMMERSIVE_DARK_MODE
@@ -484,9 +486,9 @@ void open_settings_window(AppState& app) {
     SetForegroundWindow(window);
     InvalidateRect(window, nullptr, FALSE);
     UpdateWindow(window);
-    timing_line("设置窗口 打开 {} ms", std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           std::chrono::steady_clock::now() - started)
-                                           .count());
+    g_last_open_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    timing_line("设置窗口 打开 {:.1f} ms", g_last_open_ms);
 
     MSG msg;
     BOOL got;

@@ -18,4 +18,11 @@ LRESULT CALLBACK settings_wndproc(HWND window, UINT message, WPARAM wparam, LPAR
 
 void set_dark_title_bar(HWND window, bool on);
 
+// Whether a WM_SETTINGCHANGE lParam names "ImmersiveColorSet". Any program may send the message with any
+// pointer, so it is read only within committed, readable memory, at most 18 units.
+bool setting_change_is_color_set(LPARAM lparam);
+
+// How long the last opening took from the call to its first painted frame (also a timing line).
+double last_settings_open_ms();
+
 }  // namespace velmora
