@@ -2,6 +2,8 @@
 // the shortcut table's fields, paths shortened from the left, the file-name preview and the caret view.
 #include <gtest/gtest.h>
 
+#include "i18n/texts.h"
+#include "settings/panel/controls/link_button.h"
 #include "settings/panel/controls/text_box.h"
 #include "settings/panel/savepage/save_page.h"
 #include "settings/settings_state.h"
@@ -147,6 +149,38 @@ TEST(FileNameBoxView, TheCaretStaysInView) {
     v = text_box_view(edit, 100, 15);
     EXPECT_EQ(v.begin, 3u);
     EXPECT_EQ(v.end, 13u);
+}
+
+TEST(LinkButtons, UpdateButtonFollowsTheUpdateState) {
+    const UiLanguage saved = current_ui_language();
+    set_current_ui_language(UiLanguage::En);
+    struct Case {
+        UpdateState state;
+        const char* text;
+        bool enabled;
+        bool highlighted;
+    };
+    const Case cases[] = {
+        {UpdateState::idle(), "Check for updates", true, false},
+        {UpdateState::checking(), "Checking…", false, false},
+        {UpdateState::up_to_date(), "Up to date", true, false},
+        {UpdateState::available("1.3.0"), "Update to v1.3.0", true, true},
+        {UpdateState::downloading("1.3.0", 42), "Downloading 42%", false, false},
+        {UpdateState::installing("1.3.0"), "Installing…", false, false},
+        {UpdateState::failed("boom"), "Retry", true, true},
+    };
+    for (const Case& c : cases) {
+        const LinkRowText t = link_row_text(ctl::update_button, c.state);
+        EXPECT_EQ(t.text, c.text);
+        EXPECT_EQ(t.enabled, c.enabled) << c.text;
+        EXPECT_EQ(t.highlighted, c.highlighted) << c.text;
+    }
+    EXPECT_EQ(link_row_text(ctl::reset_shortcuts, UpdateState::checking()).text, "Reset all");
+    // Placement: at least t(90) wide, never wider than the value box, right-aligned and centred.
+    EXPECT_EQ(place_link_button({400, 100, 260, 46}, 10, 1), (IRect{570, 108, 90, 30}));
+    EXPECT_EQ(place_link_button({400, 100, 260, 46}, 500, 1), (IRect{400, 108, 260, 30}));
+    EXPECT_EQ(place_link_button({400, 100, 260, 46}, 100, 1), (IRect{528, 108, 132, 30}));
+    set_current_ui_language(saved);
 }
 
 }  // namespace
