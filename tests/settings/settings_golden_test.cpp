@@ -1,6 +1,7 @@
 // Frames of the settings window: every page in the light and the dark palette at scale 1 with
 // fixed-metrics glyphs, against the golden PNGs under tests/data/golden/settings (VELMORA_UPDATE_GOLDEN=1
-// rewrites them), each with probes whose colours follow from the drawing rules.
+// rewrites them), each with probes whose colours follow from the drawing rules; and the list, toast and
+// tooltip drawn above the controls.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -75,6 +76,51 @@ TEST_P(SettingsGolden, PageFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, SettingsGolden,
                          ::testing::Combine(::testing::Range(0, 6), ::testing::Bool()));
+
+// The layers above the controls: the open language list over the General page with a toast at the
+// bottom, and the variables tooltip of the Save page.
+TEST(SettingsGoldenOverlays, DropdownToastAndTooltip) {
+    FixedTextEngine engine(8, 18);
+    ScopedTextEngine scoped(engine);
+    LanguageGuard lang(UiLanguage::En);
+    SettingsState state;
+    state.palette = &kLightPalette;
+    state.autostart_status = AutostartStatus{};
+    state.config.language = LanguageSetting::En;
+    SettingsLayout layout = layout_current_page(state);
+    for (const SettingsControl& c : layout.controls)
+        if (c.id.tag == ctl::language && c.kind == SettingsControlKind::Dropdown)
+            state.open_dropdown = OpenDropdown{ctl::language, c.value_rect};
+    state.status_toast = "System info copied";
+    Result<Canvas> canvas = Canvas::create(720, layout.height);
+    ASSERT_TRUE(canvas);
+    paint_settings_panel(*canvas, state, layout, nullptr);
+    const auto popup = dropdown_popup_rect(state, layout);
+    ASSERT_TRUE(popup);
+    const Rgba fill{kLightPalette.fill.r, kLightPalette.fill.g, kLightPalette.fill.b, 255};
+    // The current option (English, the fourth) sits on the active colour, 2 px inside its row's left end.
+    const int option_y = popup->rect.y + 5 + 3 * 30 + 15;
+    EXPECT_TRUE(near(canvas->pixel(popup->rect.x + 5 + 2, option_y), over_fill(kLightPalette.active, fill)));
+    // The list is opaque: the row under it does not show through between its options' texts.
+    EXPECT_TRUE(near(canvas->pixel(popup->rect.x + popup->rect.width - 8, popup->rect.y + 5 + 15),
+                     opaque_pixel(fill)));
+    const IRect toast = status_toast_rect(state, layout.height);
+    const IRect link = status_toast_link_rect(state, toast);
+    EXPECT_TRUE(
+        near(canvas->pixel(link.x + 3, link.y + link.height / 2), opaque_pixel(kLightPalette.accent)));
+    EXPECT_EQ(toast.y + toast.height, layout.height - 12);
+    testing::expect_matches_golden_in("golden", *canvas, "settings/general_dropdown_toast.png");
+
+    SettingsState save;
+    save.page = SettingsPage::Save;
+    save.palette = &kDarkPalette;
+    save.variables_tip_open = true;
+    layout = layout_current_page(save);
+    Result<Canvas> tip = Canvas::create(720, layout.height);
+    ASSERT_TRUE(tip);
+    paint_settings_panel(*tip, save, layout, nullptr);
+    testing::expect_matches_golden_in("golden", *tip, "settings/save_variables_tooltip.png");
+}
 
 }  // namespace
 }  // namespace velmora
