@@ -1,7 +1,8 @@
 """The settings window opened from the tray: its texts switch language at once and config.toml keeps the
 choice; a shortcut recorded in it is saved and works; a pasted line break never reaches the quick-save
 file name; a second Settings command brings the open window forward instead of opening another; a value
-changed elsewhere while the window is open (a pin's border) is not undone by it.
+changed elsewhere while the window is open (a pin's border) is not undone by it; Exit from the tray still
+ends the program while the window is open.
 """
 
 import re
@@ -155,3 +156,13 @@ def test_values_changed_elsewhere_survive_the_window(h):
         raise TestFailure(f"the window's copy undid a change made elsewhere:\n{text}")
     if app.exit_code() is not None:
         raise TestFailure(f"velmora exited with {app.exit_code()}")
+
+
+def test_exit_from_the_tray_while_the_window_is_open_ends_the_program(h):
+    """Exit ends the main window while the settings window's own loop runs: that loop ends, the window
+    applies once more and goes, and the program still ends with code 0."""
+    app, _ = open_settings(h, WARNED + 'ui_scale = "100"\n')
+    h.post("velmora.hidden", 0x0111, 40004)  # WM_COMMAND Exit
+    code = app.wait(30, "velmora to exit with the settings window open")
+    if code != 0:
+        raise TestFailure(f"Exit with the settings window open ended velmora with code {code}")
