@@ -2,13 +2,13 @@
 choice; a shortcut recorded in it is saved and works; a pasted line break never reaches the quick-save
 file name; a second Settings command brings the open window forward instead of opening another; a value
 changed elsewhere while the window is open (a pin's border) is not undone by it; Exit from the tray still
-ends the program while the window is open.
+ends the program while the window is open; on "follow" the window follows the system theme.
 """
 
 import re
 import subprocess
 
-from harness import TestFailure, focus_virtual_desktop
+from harness import TestFailure, focus_virtual_desktop, screen_rgb
 from test_tray import WARNED, click_row, open_menu, start_with_icon, wait_menu_closed
 
 SETTINGS = "velmora.settings"
@@ -166,3 +166,30 @@ def test_exit_from_the_tray_while_the_window_is_open_ends_the_program(h):
     code = app.wait(30, "velmora to exit with the settings window open")
     if code != 0:
         raise TestFailure(f"Exit with the settings window open ended velmora with code {code}")
+
+
+PERSONALIZE = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize"
+
+
+def panel_pixel(h, origin, name):
+    # A point of the panel's background near its bottom-right corner, where no control is drawn.
+    return screen_rgb(h.screenshot(name), origin[0] + 710, origin[1] + 545, 1, 1)[0][0]
+
+
+def test_the_window_follows_the_system_theme(h):
+    """With the theme option on "follow", switching the system's app theme repaints the window at once;
+    the registry value is taken away again afterwards, since the environment is shared."""
+    app, _ = open_settings(h, WARNED + 'ui_scale = "100"\n')
+    origin = client(h)
+    h.xdotool("mousemove", 5, 5)
+    dark = h.wait_until(lambda: (lambda p: p if max(p) < 0x40 else None)(panel_pixel(h, origin, "theme-dark")), 20,
+                        "the dark panel (the environment has no light-theme value)")
+    try:
+        h.x("wine", "reg", "add", PERSONALIZE, "/v", "AppsUseLightTheme", "/t", "REG_DWORD", "/d", "1", "/f")
+        h.wait_until(lambda: min(panel_pixel(h, origin, "theme-light")) > 0xE0, 20, "the panel to turn light")
+        h.x("wine", "reg", "add", PERSONALIZE, "/v", "AppsUseLightTheme", "/t", "REG_DWORD", "/d", "0", "/f")
+        h.wait_until(lambda: panel_pixel(h, origin, "theme-dark-again") == dark, 20, "the panel to turn dark again")
+    finally:
+        h.x("wine", "reg", "delete", PERSONALIZE, "/v", "AppsUseLightTheme", "/f", check=False)
+    if app.exit_code() is not None:
+        raise TestFailure(f"velmora exited with {app.exit_code()}")
