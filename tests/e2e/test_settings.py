@@ -2,7 +2,8 @@
 choice; a shortcut recorded in it is saved and works; a pasted line break never reaches the quick-save
 file name; a second Settings command brings the open window forward instead of opening another; a value
 changed elsewhere while the window is open (a pin's border) is not undone by it; Exit from the tray still
-ends the program while the window is open; on "follow" the window follows the system theme.
+ends the program while the window is open; on "follow" the window follows the system theme; the tray icon restores a
+minimised window.
 """
 
 import re
@@ -193,3 +194,15 @@ def test_the_window_follows_the_system_theme(h):
         h.x("wine", "reg", "delete", PERSONALIZE, "/v", "AppsUseLightTheme", "/f", check=False)
     if app.exit_code() is not None:
         raise TestFailure(f"velmora exited with {app.exit_code()}")
+
+
+def test_the_tray_icon_restores_a_minimised_window(h):
+    app, box = open_settings(h, WARNED + 'ui_scale = "100"\n')
+    shown = settings_windows(h)[0]["rect"]
+    h.post(SETTINGS, 0x0112, 0xF020)  # WM_SYSCOMMAND SC_MINIMIZE
+    h.wait_until(lambda: settings_windows(h) and settings_windows(h)[0]["rect"] != shown, 20, "the window to minimise")
+    h.xdotool("mousemove", box[0] + box[2] // 2, box[1] + box[3] // 2)
+    h.xdotool("click", 1)
+    h.wait_until(lambda: [w for w in settings_windows(h) if w["rect"] == shown], 20, "the window to come back")
+    if len(settings_windows(h)) != 1:
+        raise TestFailure(f"{len(settings_windows(h))} settings windows after the click")
