@@ -2,9 +2,8 @@
 choice; a shortcut recorded in it is saved and works; a pasted line break never reaches the quick-save
 file name; a second Settings command brings the open window forward instead of opening another; a value
 changed elsewhere while the window is open (a pin's border) is not undone by it; Exit from the tray still
-ends the program while the window is open; on "follow" the window follows the system theme; the tray icon restores a
-minimised window.
-"""
+ends the program while the window is open; on "follow" the window follows the system theme; the tray
+icon restores a minimised window."""
 
 import re
 import subprocess
