@@ -3,7 +3,7 @@ choice; a shortcut recorded in it is saved and works; a pasted line break never 
 file name; a second Settings command brings the open window forward instead of opening another; a value
 changed elsewhere while the window is open (a pin's border) is not undone by it; Exit from the tray still
 ends the program while the window is open; on "follow" the window follows the system theme; the tray
-icon restores a minimised window."""
+icon restores a minimised window; a new UI scale resizes it, kept inside the screen."""
 
 import re
 import subprocess
@@ -205,3 +205,25 @@ def test_the_tray_icon_restores_a_minimised_window(h):
     h.wait_until(lambda: [w for w in settings_windows(h) if w["rect"] == shown], 20, "the window to come back")
     if len(settings_windows(h)) != 1:
         raise TestFailure(f"{len(settings_windows(h))} settings windows after the click")
+
+
+def test_a_new_ui_scale_resizes_the_window_inside_the_screen(h):
+    app, _ = open_settings(h, WARNED + 'ui_scale = "100"\nlanguage = "en"\n')
+    origin = client(h)
+    page(h, origin, 4)
+    click_at(h, origin, RIGHT - 7, TOP + 8 * ROW + ROW // 2)  # "UI scale · 200%"
+
+    def measured():
+        rc, out = h.probe("client", SETTINGS)
+        return tuple(int(v) for v in out.strip().split(",")) if rc == 0 else None
+
+    x, y, w, ht = h.wait_until(lambda: (lambda c: c if c and c[2] == 1440 else None)(measured()), 20,
+                               "the window to be 1440 pixels wide")
+    if ht < 1104:
+        raise TestFailure(f"a client area of {w}x{ht} at 200 %")
+    frame = settings_windows(h)[0]["rect"].split(",")
+    fx, fy = int(frame[0]), int(frame[1])
+    if fx < 0 or fy < 0 or fx + int(frame[2]) > 1920:
+        raise TestFailure(f"the window at 200 % lies outside the screen: {frame}")
+    h.wait_until(lambda: 'ui_scale = "200"' in h.config_text(), 20, 'ui_scale = "200" in config.toml')
+    h.screenshot("settings-200")
