@@ -142,7 +142,23 @@ class WindowEffects final : public SettingsEffects {
     std::optional<std::string> pick_folder(std::string_view start) override;
     std::optional<std::string> clipboard_text() override { return clipboard_get_text(); }
     bool copy_system_info(const SettingsState& state) override {
-        const SystemFacts facts = gather_system_facts(windows_system_facts(), state.config);
+        // The task scheduler was asked when the window opened; asking again here would stall the window.
+        class KnownAutostart final : public SystemFactsSource {
+          public:
+            KnownAutostart(SystemFactsSource& system, std::optional<AutostartStatus> known)
+                : system_(system), known_(std::move(known)) {}
+            WindowsVersionValues windows_version() override { return system_.windows_version(); }
+            bool elevated() override { return system_.elevated(); }
+            std::vector<std::string> gpu_names() override { return system_.gpu_names(); }
+            std::vector<MonitorInfo> monitors() override { return system_.monitors(); }
+            AutostartStatus autostart() override { return known_ ? *known_ : system_.autostart(); }
+            float ui_scale_factor(UiScaleSetting option) override { return system_.ui_scale_factor(option); }
+
+          private:
+            SystemFactsSource& system_;
+            std::optional<AutostartStatus> known_;
+        } source(windows_system_facts(), state.autostart_status);
+        const SystemFacts facts = gather_system_facts(source, state.config);
         return clipboard_set_text(build_system_info(facts, state.config)).has_value();
     }
     void start_autostart_toggle(const AutostartStatus& current) override {

@@ -227,3 +227,25 @@ def test_a_new_ui_scale_resizes_the_window_inside_the_screen(h):
         raise TestFailure(f"the window at 200 % lies outside the screen: {frame}")
     h.wait_until(lambda: 'ui_scale = "200"' in h.config_text(), 20, 'ui_scale = "200" in config.toml')
     h.screenshot("settings-200")
+
+
+def test_feedback_copies_the_system_information(h):
+    app, _ = open_settings(h, WARNED + 'ui_scale = "100"\nlanguage = "en"\n')
+    origin = client(h)
+    page(h, origin, 5)
+    h.screenshot("settings-about")
+    click_at(h, origin, RIGHT - 30, TOP + ROW // 2)  # the header's feedback button
+    # The toast stands above the footer for four seconds: some pixels of its accent border show there.
+    h.wait_until(lambda: any(p[2] > 0xC0 and p[0] < 0x40 for p in screen_rgb(h.screenshot("settings-about-toast"),
+                                                                              origin[0] + 148, origin[1] + 468,
+                                                                              424, 40)[20]),
+                 3, "the toast above the footer")
+
+    def info():
+        text = (h.clipboard("UTF8_STRING") or b"").decode("utf-8", errors="replace")
+        return text if text.startswith("Velmora v") else None
+
+    text = h.wait_until(info, 20, "the system information on the clipboard")
+    lines = text.rstrip("\n").split("\n")
+    if len(lines) != 3 or not lines[1].startswith("显示器：1 块，1920×1080 @100%") or not lines[2].startswith("开关："):
+        raise TestFailure(f"unexpected system information:\n{text}")
