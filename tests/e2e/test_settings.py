@@ -219,7 +219,8 @@ def test_a_new_ui_scale_resizes_the_window_inside_the_screen(h):
 
     x, y, w, ht = h.wait_until(lambda: (lambda c: c if c and c[2] == 1440 else None)(measured()), 20,
                                "the window to be 1440 pixels wide")
-    if ht < 1104:
+    # 1104 pixels are asked for; the system keeps a window no taller than its 1080-pixel screen.
+    if ht < 1000:
         raise TestFailure(f"a client area of {w}x{ht} at 200 %")
     frame = settings_windows(h)[0]["rect"].split(",")
     fx, fy = int(frame[0]), int(frame[1])
