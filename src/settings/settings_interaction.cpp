@@ -164,6 +164,12 @@ void settings_mouse_move(SettingsState& state, std::int32_t x, std::int32_t y, S
     fx.repaint();
 }
 
+void settings_mouse_leave(SettingsState& state, SettingsEffects& fx) {
+    if (state.hover.same_as(SettingsHover{})) return;
+    state.hover = {};
+    fx.repaint();
+}
+
 void commit_text_box(SettingsState& state) {
     if (!state.text_edit) return;
     if (commit_text_edit(*state.text_edit, state.config.quick_save)) state.dirty = true;

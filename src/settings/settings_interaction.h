@@ -93,6 +93,8 @@ inline constexpr std::string_view kLicensesUrl = "https://github.com/velmora/vel
 inline constexpr std::string_view kFeedbackUrl = "https://github.com/velmora/velmora/issues/new";
 
 void settings_mouse_move(SettingsState& state, std::int32_t x, std::int32_t y, SettingsEffects& fx);
+// The pointer left the window: nothing stays highlighted.
+void settings_mouse_leave(SettingsState& state, SettingsEffects& fx);
 void settings_click(SettingsState& state, std::int32_t x, std::int32_t y, SettingsEffects& fx);
 // WM_KEYDOWN / WM_SYSKEYDOWN.
 void settings_key_down(SettingsState& state, std::uint32_t key, KeyMods mods, SettingsEffects& fx);

@@ -363,8 +363,15 @@ LRESULT CALLBACK settings_wndproc(HWND window, UINT message, WPARAM wparam, LPAR
                 settings_toast_timer(s, fx);
             }
             return 0;
-        case WM_MOUSEMOVE:
+        case WM_MOUSEMOVE: {
+            // Asked again on every move: the system forgets the request once it has reported a leave.
+            TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window, 0};
+            TrackMouseEvent(&track);
             settings_mouse_move(s, x, y, fx);
+            return 0;
+        }
+        case WM_MOUSELEAVE:
+            settings_mouse_leave(s, fx);
             return 0;
         case WM_LBUTTONDOWN:
             settings_click(s, x, y, fx);

@@ -415,6 +415,11 @@ TEST_F(SettingsClicks, HoverRepaintsOnlyOnChange) {
     EXPECT_EQ(state.hover.tab, 3);
     EXPECT_TRUE(state.hover.control.is_none());
     EXPECT_EQ(fx.repaints, 2);
+    settings_mouse_leave(state, fx);
+    EXPECT_FALSE(state.hover.tab);
+    EXPECT_EQ(fx.repaints, 3);
+    settings_mouse_leave(state, fx);  // nothing was hovered any more
+    EXPECT_EQ(fx.repaints, 3);
 }
 
 }  // namespace
