@@ -243,3 +243,33 @@ TEST(SettingsDropdowns, OptionsAndCurrentIndex) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(SettingsPaint, ALongShortcutNoteWrapsOntoASecondLineInsteadOfBeingCut) {
+    FixedTextEngine engine(12, 18);
+    ScopedTextEngine scoped(engine);
+    LanguageGuard lang(UiLanguage::En);
+    SettingsState state;
+    state.page = SettingsPage::Shortcuts;
+    const SettingsLayout layout = layout_current_page(state);
+    Result<Canvas> canvas = Canvas::create(720, layout.height);
+    ASSERT_TRUE(canvas);
+    paint_settings_panel(*canvas, state, layout, nullptr);
+    const std::string note(settings_text(SettingsText::UnmodifiedKeysWarning));  // 52 glyphs: 624 px
+    std::string joined;
+    int lines = 0;
+    for (const auto& call : engine.drawn) {
+        if (call.text.empty() || note.find(call.text) == std::string::npos || call.text.size() < 8) continue;
+        ++lines;
+        joined += (joined.empty() ? "" : " ") + call.text;
+        EXPECT_LE(call.x + 12 * float(decode_code_points(call.text).size()), 696.5f) << call.text;
+        EXPECT_GE(call.x, 148 + 4 * 12 + 16) << call.text;
+    }
+    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(joined, note);
+}
+
+}  // namespace
+}  // namespace velmora

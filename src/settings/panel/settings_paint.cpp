@@ -315,6 +315,43 @@ void draw_support_block(Canvas& canvas, const SettingsState& state, const Settin
     }
 }
 
+// The note beside "Note": right-aligned; when it is too long for one line it wraps onto a second one
+// (the row has room for two), and only a text longer than that is shortened.
+void draw_shortcut_note(Canvas& canvas, const SettingsState& state, const SettingsControl& c,
+                        const FittedLabel& label) {
+    const ThemePalette& p = *state.palette;
+    const float s = state.scale;
+    const TextStyle font = ui_font(16 * s);
+    const float right = float(c.value_rect.x + c.value_rect.width);
+    const float room =
+        right - (float(label.x) + measure_text(label.text, font).width + float(settings_t(16, s)));
+    const std::string_view note = settings_text(SettingsText::UnmodifiedKeysWarning);
+    auto draw_right = [&](const std::string& text, float y) {
+        draw_text(canvas, right - measure_text(text, font).width, y, text, font, p.secondary_text);
+    };
+    if (room <= 0) return;
+    if (measure_text(note, font).width <= room)
+        return draw_right(std::string(note), centred_y(c.label_rect, 16 * s));
+    const TextBlock block = text_engine().layout_block(note, font, room);
+    const std::u32string points = decode_code_points(note);
+    auto slice = [&](std::size_t from, std::size_t to) {
+        TextEdit part;
+        part.chars = points;
+        return text_box_slice(part, from, to);
+    };
+    if (block.lines.size() < 2)
+        return draw_right(ellipsize_end(text_engine(), note, font, room), centred_y(c.label_rect, 16 * s));
+    const float line = 1.2f * 16 * s;
+    const float top = float(c.label_rect.y) + (float(c.label_rect.height) - 2 * line) / 2;
+    auto trimmed = [](std::string t) {
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\n')) t.pop_back();
+        return t;
+    };
+    draw_right(trimmed(slice(block.lines[0].begin, block.lines[0].end)), top);
+    const std::string rest = trimmed(slice(block.lines[1].begin, points.size()));
+    draw_right(ellipsize_end(text_engine(), rest, font, room), top + line);
+}
+
 void draw_control(Canvas& canvas, const SettingsState& state, const SettingsLayout& layout, std::size_t index,
                   const Canvas* support_image) {
     const SettingsControl& c = layout.controls[index];
@@ -349,14 +386,7 @@ void draw_control(Canvas& canvas, const SettingsState& state, const SettingsLayo
         }
         case K::InfoText:
             if (c.id.tag == ctl::shortcut_note) {
-                const TextStyle font = ui_font(16 * s);
-                const float room =
-                    float(c.value_rect.x + c.value_rect.width) -
-                    (float(label.x) + measure_text(label.text, font).width + float(settings_t(16, s)));
-                const std::string text = ellipsize_end(
-                    text_engine(), settings_text(SettingsText::UnmodifiedKeysWarning), font, room);
-                draw_text(canvas, float(c.value_rect.x + c.value_rect.width) - measure_text(text, font).width,
-                          centred_y(c.label_rect, 16 * s), text, font, p.secondary_text);
+                draw_shortcut_note(canvas, state, c, label);
             } else if (c.id.tag == ctl::save_folder) {
                 draw_path_text(canvas, p, s, c, resolve_save_folder(state, process_env));
             } else if (c.id.tag == ctl::preview) {
