@@ -1,5 +1,6 @@
 // app_win.cpp: run_app, the start-up sequence, main loop and shutdown of the process.
 #include "app/app_win.h"
+#include "settings/settings_state.h"
 
 #include <fmt/format.h>
 
@@ -155,12 +156,9 @@ uint32_t run_app() {
 }
 
 void apply_config(AppState& state, const Config& next) {
-    // Save dialogs may have remembered a folder and extension while the settings window held an older copy.
-    std::optional<std::string> ext = state.config.last_save_ext;
-    std::optional<std::string> dir = state.config.last_save_dir;
-    state.config = next;
-    state.config.last_save_ext = std::move(ext);
-    state.config.last_save_dir = std::move(dir);
+    // Only what the settings window edits is taken from its copy: the overlay, the pins, save dialogs and
+    // the updater may have changed other values while it was open.
+    state.config = merge_settings_edits(state.config, next);
     (void)save_config(state.config);
     if (!IsWindow(state.hwnd)) return;  // Exit ran while the settings window was open
     register_global_hotkeys(state);

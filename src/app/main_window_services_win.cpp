@@ -20,6 +20,7 @@
 #include "pin/pin_edit_win.h"
 #include "pin/pin_save.h"
 #include "pin/pin_window_win.h"
+#include "settings/settings_window_win.h"
 #include "update/update_state.h"
 #include "update/updater_win.h"
 
@@ -34,7 +35,7 @@ std::optional<HWND> live_pin_window(HWND candidate) {
 namespace seam {
 
 void show_tray_menu(AppState& state) { velmora::show_tray_menu(state); }
-void open_settings_window(AppState&) {}
+void open_settings_window(AppState& state) { velmora::open_settings_window(state); }
 void pin_from_clipboard(HINSTANCE instance, PinPosition position, bool border) {
     velmora::pin_from_clipboard(instance, position == PinPosition::Center, border);
 }

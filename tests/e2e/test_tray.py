@@ -1,7 +1,7 @@
 """The tray icon of a running velmora: it appears in the virtual desktop's taskbar, its right-button menu
 is drawn whole in each language, a click elsewhere or Escape dismisses it, Screenshot starts a capture
-session, Exit ends the process with code 0 and takes the icon away, and the left button shows nothing
-while there is no settings window."""
+session, Exit ends the process with code 0 and takes the icon away, and the left button opens the settings
+window."""
 
 import subprocess
 
@@ -188,18 +188,14 @@ def test_a_click_elsewhere_or_escape_dismisses_the_menu(h):
         raise TestFailure(f"velmora exited with {app.exit_code()}")
 
 
-def test_left_click_shows_nothing_while_there_is_no_settings_window(h):
+def test_left_click_opens_the_settings_window(h):
     app, box = start_with_icon(h)
     h.xdotool("mousemove", box[0] + box[2] // 2, box[1] + box[3] // 2)
     h.xdotool("click", 1)
-    # Give the click the same chance a right click gets to open the menu.
-    h.xdotool("mousemove", *AWAY)
-    try:
-        h.wait_until(lambda: [w for w in h.windows_of("velmora.hidden") if w["visible"]], 3, "a window")
-    except TestFailure:
-        pass
-    shown = [w for w in h.windows_of("velmora.hidden") if w["visible"]]
+    h.wait_until(lambda: [w for w in h.windows_of("velmora.hidden") if w["class"] == "velmora.settings" and w["visible"]],
+                 30, "the settings window after a left click")
+    shown = [w for w in h.windows_of("velmora.hidden") if w["visible"] and w["class"] not in ("velmora.settings",)]
     if shown:
-        raise TestFailure(f"a left click showed {shown}")
+        raise TestFailure(f"a left click showed more than the settings window: {shown}")
     if app.exit_code() is not None:
         raise TestFailure(f"velmora exited with {app.exit_code()}")

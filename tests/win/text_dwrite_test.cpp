@@ -106,8 +106,8 @@ TEST_F(DirectWriteText, MissingFamiliesAndCharactersFallBack) {
 // The glyphs come from a bitmap render target drawn black on white, and each pixel's
 // coverage is 255 - its blue byte, blended into the canvas in the paint colour. On a transparent canvas
 // an opaque black draw leaves alpha = coverage, so a second draw of the same text on an opaque canvas
-// must give exactly the Part's integer blend of that coverage, pixel for pixel.
-TEST_F(DirectWriteText, CoverageIsBlendedInThePaintColourAsThePartComputesIt) {
+// must give exactly the integer blend of that coverage, pixel for pixel.
+TEST_F(DirectWriteText, CoverageIsBlendedInThePaintColourByTheIntegerBlend) {
     const TextStyle style{"Segoe UI", 18};
     const char* text = "Blend \u8bbe\u7f6e Ag";
     Canvas coverage = blank(160, 34);

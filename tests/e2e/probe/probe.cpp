@@ -204,7 +204,7 @@ int wmain(int argc, wchar_t** argv) {
         return show_scroll_page(n(2), n(3), n(4), n(5), n(6), n(7));
     }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: velmora_probe count|windows|post CLASS ...\n");
+        std::fprintf(stderr, "usage: velmora_probe count|windows|client|post CLASS ...\n");
         return 2;
     }
     const std::wstring verb = argv[1];
@@ -229,6 +229,16 @@ int wmain(int argc, wchar_t** argv) {
             std::printf("%s\t%d\t%ld,%ld,%ld,%ld\t%s\n", narrow(class_of(w).c_str()).c_str(), IsWindowVisible(w) ? 1 : 0,
                         r.left, r.top, r.right - r.left, r.bottom - r.top, narrow(title).c_str());
         }
+        return 0;
+    }
+    if (verb == L"client") {
+        // The client area of the first window of the class, in screen pixels: x, y, width, height.
+        if (found.empty()) return 1;
+        RECT r{};
+        GetClientRect(found.front(), &r);
+        POINT origin{0, 0};
+        ClientToScreen(found.front(), &origin);
+        std::printf("%ld,%ld,%ld,%ld\n", origin.x, origin.y, r.right - r.left, r.bottom - r.top);
         return 0;
     }
     if (verb == L"post" && argc >= 4) {
