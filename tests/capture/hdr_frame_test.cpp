@@ -67,6 +67,43 @@ TEST(OutputRotation, EachOrientationTurnsTheFrameUpright) {
     }
 }
 
+TEST(OutputRotation, FramesLargerThanATileLandPixelForPixel) {
+    // 70 × 37: several tiles each way, with partial ones at the right and bottom. Each destination pixel
+    // is looked up in the source by where it came from.
+    constexpr std::uint32_t w = 70, h = 37;
+    RgbaFrame src{std::vector<std::uint8_t>(std::size_t{w} * h * 4), w, h, PixelOrder::bgra};
+    for (std::uint32_t i = 0; i < w * h; ++i) std::memcpy(&src.pixels[i * 4], &i, 4);
+    const auto source_of = [&](OutputRotation r, std::uint32_t x, std::uint32_t y) -> std::uint32_t {
+        switch (r) {
+            case OutputRotation::rotate90:
+                return (h - 1 - x) * w + y;  // left column of the turn is the bottom row
+            case OutputRotation::rotate180:
+                return (h - 1 - y) * w + (w - 1 - x);
+            case OutputRotation::rotate270:
+                return x * w + (w - 1 - y);  // top row of the turn is the right column
+            case OutputRotation::identity:
+                break;
+        }
+        return y * w + x;
+    };
+    for (const OutputRotation r :
+         {OutputRotation::rotate90, OutputRotation::rotate180, OutputRotation::rotate270}) {
+        SCOPED_TRACE(static_cast<int>(r));
+        const RgbaFrame out = rotate_to_desktop(src, r);
+        ASSERT_EQ(out.pixels.size(), src.pixels.size());
+        EXPECT_EQ(out.order, PixelOrder::bgra);
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < out.height; ++y) {
+            for (std::uint32_t x = 0; x < out.width; ++x) {
+                std::uint32_t v;
+                std::memcpy(&v, &out.pixels[(std::size_t{y} * out.width + x) * 4], 4);
+                wrong += v != source_of(r, x, y);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(OutputRotation, FourQuarterTurnsComeBackAndAFrameOfTheWrongSizeIsLeftAlone) {
     const RgbaFrame start = tagged(5, 3);
     RgbaFrame f = start;
