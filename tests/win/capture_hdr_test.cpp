@@ -113,6 +113,22 @@ TEST(HdrCapture, AForcedOutputInTheAssemblyFallsBackToGdiWithThePattern) {
     EXPECT_EQ(bad, 0u) << "the HDR output's area must hold what GDI sees";
     ASSERT_EQ(fallbacks.size(), 1u);
     EXPECT_TRUE(is_duplication_refusal(fallbacks[0])) << fallbacks[0];
+
+    // Every output, the forced one included, holds what the plain grab of the virtual screen holds there
+    // (on two monitors one of them lies at negative x).
+    const auto assembled = assemble_virtual_screen(virtual_screen_metrics(), placements, grabbers);
+    const auto plain = capture_virtual_screen();
+    ASSERT_TRUE(assembled) << assembled.error();
+    ASSERT_TRUE(plain) << plain.error();
+    EXPECT_EQ(assembled->x, plain->x);
+    EXPECT_EQ(assembled->y, plain->y);
+    for (const OutputPlacement& p : placements) {
+        const ScreenRect r{p.left, p.top, p.right - p.left, p.bottom - p.top};
+        const auto part = test::crop(*assembled, r);
+        EXPECT_FALSE(part.empty());
+        EXPECT_EQ(test::mismatching_pixels(part, test::crop(*plain, r)), 0u)
+            << "output at " << p.left << "," << p.top << (p.hdr ? " (forced HDR)" : "");
+    }
 }
 
 std::vector<std::string> g_lines;
