@@ -155,7 +155,11 @@ Result<HdrOutput> hdr_output_of(const CaptureOutput& output) {
     return hdr;
 }
 
-std::vector<HdrOutput> open_hdr_outputs(std::span<const HdrMonitorInfo> monitors, const ScreenArea& area) {
+namespace {
+
+// The HDR outputs under `area` with their devices, in list order; only the first when `first_only`.
+std::vector<HdrOutput> open_matching(std::span<const HdrMonitorInfo> monitors, const ScreenArea& area,
+                                     bool first_only) {
     std::vector<HdrOutput> found;
     // An output is HDR only through its display path: without one in HDR mode DXGI need not be asked.
     if (std::ranges::none_of(monitors, &HdrMonitorInfo::hdr)) return found;
@@ -164,16 +168,24 @@ std::vector<HdrOutput> open_hdr_outputs(std::span<const HdrMonitorInfo> monitors
     for (const CaptureOutput& o : list_capture_outputs(*factory->get(), monitors)) {
         if (!o.hdr || !overlaps_strictly({o.left, o.top, o.right, o.bottom}, area)) continue;
         Result<HdrOutput> hdr = hdr_output_of(o);
-        if (hdr)
-            found.push_back(std::move(*hdr));
-        else
+        if (!hdr) {
             debug_line("HDR output {} left out: {}", o.name, hdr.error());
+            continue;
+        }
+        found.push_back(std::move(*hdr));
+        if (first_only) break;
     }
     return found;
 }
 
+}  // namespace
+
+std::vector<HdrOutput> open_hdr_outputs(std::span<const HdrMonitorInfo> monitors, const ScreenArea& area) {
+    return open_matching(monitors, area, false);
+}
+
 std::optional<HdrOutput> open_hdr_output(std::span<const HdrMonitorInfo> monitors, const ScreenArea& area) {
-    std::vector<HdrOutput> outputs = open_hdr_outputs(monitors, area);
+    std::vector<HdrOutput> outputs = open_matching(monitors, area, true);
     if (outputs.empty()) return std::nullopt;
     return std::move(outputs.front());
 }
