@@ -6,12 +6,16 @@
 //   - the first frame of a session (the whole surface), and a full frame of the annotated selection with
 //     the kept scene and with the scene built afresh;
 //   - one step of drawing a freehand stroke with a gradient style that already has 2000 points (the
-//     stroke grows by one point).
+//     stroke grows by one point);
+//   - at scale 2, the frame of a hover change on the toolbar (the pointer moves from one button to the
+//     next) and one step of dragging the watermark row's opacity slider, with the defaults and with a
+//     selected watermark.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <random>
 #include <vector>
@@ -95,10 +99,10 @@ struct Session {
     OverlayState state;
     std::optional<BenchEffects> fx;
 
-    explicit Session(std::uint64_t color_index = 0) {
+    explicit Session(std::uint64_t color_index = 0, float scale = 1.0f) {
         OverlayRequest request;
         request.color_index = color_index;
-        auto built = build_overlay_state(shared_capture(), request, 1.0f);
+        auto built = build_overlay_state(shared_capture(), request, scale);
         if (!built) std::abort();
         state = std::move(*built);
         state.text = &freetype_text_engine();
@@ -183,11 +187,11 @@ BENCHMARK(BM_SelectionDragStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->
 
 void BM_FirstFullFrame(benchmark::State& st) {
     presenting(st);
-    std::optional<Session> s;
+    std::unique_ptr<Session> s;  // (an optional here trips a false maybe-uninitialized warning in GCC 12)
     for (auto _ : st) {
         st.PauseTiming();
         s.reset();  // the last session's teardown is not part of the figure
-        s.emplace();
+        s = std::make_unique<Session>();
         st.ResumeTiming();
         s->fx->repaint_all_now();
     }
@@ -248,6 +252,66 @@ void BM_GradientFreehandStep(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_GradientFreehandStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- Toolbar at scale 2 ----------------------------------------------------------------------------
+
+// The annotated selection at scale 2 with the watermark tool armed: the bar has its watermark row.
+Session& toolbar_session() {
+    static Session* s = [] {
+        auto* session = new Session(0, 2.0f);
+        session->fx->repaint_all_now();
+        session->drag({kSelection.x, kSelection.y},
+                      {kSelection.x + kSelection.width, kSelection.y + kSelection.height});
+        add_finished_annotations(session->state);
+        session->state.tool = std::uint8_t(AnnotationKind::Watermark);
+        session->state.selected_object.reset();
+        session->drag({kSelection.x + 20, kSelection.y + 20}, {kSelection.x + 21, kSelection.y + 21});
+        session->state.selected_object.reset();
+        session->fx->repaint_all_now();
+        if (!session->state.toolbar || !session->state.toolbar->property_row_shown) std::abort();
+        return session;
+    }();
+    return *s;
+}
+
+IPoint button_point(const OverlayState& st, std::uint8_t code, std::uint8_t arg = 0) {
+    for (const ToolbarButton& b : st.toolbar->buttons)
+        if (b.command.code == code && b.command.arg == arg) return {b.rect.x + 4, b.rect.y + 4};
+    std::abort();
+}
+
+void BM_ToolbarHoverChange(benchmark::State& st) {
+    presenting(st);
+    Session& s = toolbar_session();
+    const IPoint a = button_point(s.state, 0, 1), b = button_point(s.state, 0, 2);
+    bool on_b = false;
+    for (auto _ : st) {
+        on_b = !on_b;
+        s.send(MouseMoveEvent{on_b ? b : a, ModifierState{}, {}});
+    }
+}
+BENCHMARK(BM_ToolbarHoverChange)->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Argument 1: a single watermark is selected, so every step also repaints it (in its fast preview).
+void BM_SliderDragStep(benchmark::State& st) {
+    g_present = false;
+    Session& s = toolbar_session();
+    const bool with_object = st.range(0) != 0;
+    if (with_object) s.state.selected_object = s.state.document.objects.size() - 1;
+    st.SetLabel(with_object ? "a selected watermark follows" : "the defaults");
+    const IPoint track = button_point(s.state, 24);
+    s.press(track);
+    bool right = false;
+    for (auto _ : st) {
+        right = !right;
+        s.move({track.x + (right ? 60 : 0), track.y});
+    }
+    s.release(track);
+    s.state.selected_object.reset();
+}
+BENCHMARK(BM_SliderDragStep)->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace velmora

@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "common/debug_log.h"
@@ -39,6 +40,7 @@ CaptureStart begin_capture_session(std::atomic<bool>& busy, CaptureLauncher& lau
 
 void run_capture_session(CaptureJob job, std::atomic<bool>& busy, CaptureSessionHost& host) {
     debug_line("截图会话开始");
+    std::optional<OverlayOutcome> long_shot;
     {
         Result<CapturedImage> image = fail("");
         try {
@@ -55,10 +57,11 @@ void run_capture_session(CaptureJob job, std::atomic<bool>& busy, CaptureSession
         } else {
             debug_line("截图会话抓屏 {}x{}，原点 ({}, {})", image->width, image->height, image->x, image->y);
             const OverlayOutcome outcome = host.run_overlay(*image, job);
-            // A long screenshot continues on this thread once it exists; until then its request ends here.
-            (void)outcome;
+            if (outcome.code == OutcomeCode::LongShot) long_shot = outcome;
         }
-    }  // the grab is not kept past the session
+    }  // the grab is not kept past the overlay
+    // The long screenshot grabs its own frames: the first grab is gone by then.
+    if (long_shot) host.run_long_screenshot(*long_shot, job);
     debug_line("截图会话结束");
     busy.store(false, std::memory_order_release);
     host.post_finished(job.main_window);

@@ -1,8 +1,9 @@
 // capture_session.h: how a screenshot request becomes a capture-session thread and how that thread ends,
 // without Win32. The request takes `capture_busy` with one exchange (a request while it is set is dropped),
 // switches the pin hotkey off for the session, snapshots the configuration into a CaptureJob and starts
-// the thread; the thread grabs the screen, runs the overlay on the grab and always ends by clearing the
-// flag and posting the end message to the main window. capture_session_win.cpp supplies the real hosts.
+// the thread; the thread grabs the screen, runs the overlay on the grab, goes on with a long screenshot
+// when the overlay ended with one, and always ends by clearing the flag and posting the end message to
+// the main window. capture_session_win.cpp supplies the real hosts.
 #pragma once
 
 #include <atomic>
@@ -61,6 +62,9 @@ class CaptureSessionHost {
     virtual Result<CapturedImage> grab_virtual_screen() = 0;
     // The overlay session on the grab, on this thread until its window is gone.
     virtual OverlayOutcome run_overlay(const CapturedImage& image, const CaptureJob& job) = 0;
+    // The long-screenshot session over the outcome's region, on this thread until its windows are gone;
+    // it shows its own failures.
+    virtual void run_long_screenshot(const OverlayOutcome& region, const CaptureJob& job) = 0;
     virtual void show_error(std::string_view text) = 0;
     virtual void post_finished(WindowHandle main_window) = 0;
 };

@@ -10,6 +10,7 @@
 #include "common/shell_win.h"
 #include "app/system_probes_win.h"
 #include "capture/gdi_capture_win.h"
+#include "longshot/longshot_session_win.h"
 #include "overlay/session_win.h"
 
 namespace velmora {
@@ -23,6 +24,9 @@ class SessionHost final : public CaptureSessionHost {
         const OverlaySessionArgs args{reinterpret_cast<HINSTANCE>(job.hinstance),
                                       reinterpret_cast<HWND>(job.main_window)};
         return run_overlay_session(image, request, args);
+    }
+    void run_long_screenshot(const OverlayOutcome& region, const CaptureJob& job) override {
+        run_longshot_session(region, job);
     }
     void show_error(std::string_view text) override { show_message_box(nullptr, text, MB_ICONERROR); }
     void post_finished(WindowHandle main_window) override {

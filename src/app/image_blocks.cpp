@@ -42,6 +42,32 @@ void write_image_block(std::span<std::uint8_t> block, std::uint32_t width, std::
     std::memcpy(block.data() + kImageBlockHeader, rgba.data(), std::min(rgba.size(), block.size() - kImageBlockHeader));
 }
 
+namespace {
+std::uint32_t get_u32(const std::uint8_t* at) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= std::uint32_t{at[i]} << (8 * i);
+    return v;
+}
+}  // namespace
+
+std::optional<ImageBlockContent> read_image_block(std::span<const std::uint8_t> block,
+                                                  std::uint32_t max_side) {
+    if (block.size() < kImageBlockHeader) return std::nullopt;
+    const std::uint32_t width = get_u32(block.data()), height = get_u32(block.data() + 4);
+    if (width == 0 || height == 0 || width > max_side || height > max_side) return std::nullopt;
+    // Each side is below 2^32, so the pixel count fits 64 bits; the byte count is compared by division
+    // so it cannot wrap into something small.
+    const std::uint64_t pixels = std::uint64_t{width} * height;
+    const std::uint64_t room = block.size() - kImageBlockHeader;
+    if (pixels > room / 4) return std::nullopt;
+    const std::size_t bytes = static_cast<std::size_t>(pixels * 4);
+    auto image = StraightRgbaImage::create(width, height);
+    if (!image) return std::nullopt;
+    std::memcpy(image->data(), block.data() + kImageBlockHeader, bytes);
+    return ImageBlockContent{std::move(*image), static_cast<std::int32_t>(get_u32(block.data() + 8)),
+                             static_cast<std::int32_t>(get_u32(block.data() + 12))};
+}
+
 ImageBlockRegistry& posted_image_blocks() {
     static ImageBlockRegistry registry;
     return registry;

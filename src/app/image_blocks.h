@@ -11,6 +11,8 @@
 #include <span>
 #include <unordered_set>
 
+#include "output/rgba_image.h"
+
 namespace velmora {
 
 class ImageBlockRegistry {
@@ -35,5 +37,18 @@ std::optional<std::size_t> image_block_size(std::uint32_t width, std::uint32_t h
 // Writes the header and `rgba` (exactly 4 x width x height bytes) into `block` (image_block_size bytes).
 void write_image_block(std::span<std::uint8_t> block, std::uint32_t width, std::uint32_t height, std::int32_t x,
                        std::int32_t y, std::span<const std::uint8_t> rgba);
+
+// What a block carries: the image and the screen position of its top-left pixel.
+struct ImageBlockContent {
+    StraightRgbaImage image;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+// Reads a block whose real size (GlobalSize, not the header's word) is `block.size()`: none when it is
+// shorter than its header says, or a side is 0 or above `max_side`. The sizes are checked in 64 bits, so
+// a header cannot wrap the sum into something small.
+std::optional<ImageBlockContent> read_image_block(std::span<const std::uint8_t> block,
+                                                  std::uint32_t max_side);
 
 }  // namespace velmora

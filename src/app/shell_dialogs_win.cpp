@@ -82,6 +82,33 @@ std::optional<std::string> save_file_dialog(HWND owner, const std::optional<std:
     return result;
 }
 
+std::optional<std::string> watermark_image_dialog(HWND owner) {
+    const bool com = com_init_sta();
+    std::optional<std::string> result;
+    if (auto created = create_file_open_dialog()) {
+        ComRelease<IFileOpenDialog> dialog;
+        dialog.p = *created;
+        FILEOPENDIALOGOPTIONS options = 0;
+        if (SUCCEEDED(dialog.p->GetOptions(&options)))
+            dialog.p->SetOptions(options | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | FOS_FILEMUSTEXIST);
+        const std::wstring title = to_wide(app_text(AppText::PickWatermarkImage));
+        dialog.p->SetTitle(title.c_str());
+        const std::array<std::wstring, 3> names = {to_wide(app_text(AppText::PngFileType)),
+                                                   to_wide(app_text(AppText::JpegFileType)),
+                                                   to_wide(app_text(AppText::WebpFileType))};
+        const COMDLG_FILTERSPEC filters[3] = {{names[0].c_str(), L"*.png"},
+                                              {names[1].c_str(), L"*.jpg;*.jpeg"},
+                                              {names[2].c_str(), L"*.webp"}};
+        dialog.p->SetFileTypes(3, filters);
+        if (SUCCEEDED(dialog.p->Show(owner))) {
+            ComRelease<IShellItem> item;
+            if (SUCCEEDED(dialog.p->GetResult(&item.p))) result = shell_item_path(item.p);
+        }
+    }
+    if (com) CoUninitialize();
+    return result;
+}
+
 Result<IFileOpenDialog*> create_file_open_dialog() {
     IFileOpenDialog* dialog = nullptr;
     const HRESULT hr = CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_ALL, IID_IFileOpenDialog,

@@ -23,6 +23,10 @@ bool com_init_sta();
 std::optional<std::string> save_file_dialog(HWND owner, const std::optional<std::string>& initial_folder,
                                             std::string_view file_name, std::string_view default_extension);
 
+// The file-open dialog for a watermark image (PNG, JPEG, WebP; existing files only); none when
+// cancelled or failed. The chosen path is UTF-8.
+std::optional<std::string> watermark_image_dialog(HWND owner);
+
 // A file-open dialog for callers to configure (watermark image, folder choice). The caller releases it.
 Result<IFileOpenDialog*> create_file_open_dialog();
 

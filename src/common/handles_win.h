@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
+#include <span>
 
 namespace velmora {
 
@@ -65,6 +67,27 @@ public:
 private:
     HDC dc_;
     HGDIOBJ old_;
+};
+
+// GlobalLock for the length of a scope, with the block's real size (GlobalSize), which may exceed what
+// was asked for and is the only length a reader may trust.
+class LockedGlobal {
+public:
+    explicit LockedGlobal(HGLOBAL block)
+        : block_(block), bytes_(block ? static_cast<const std::uint8_t*>(GlobalLock(block)) : nullptr),
+          size_(bytes_ ? GlobalSize(block) : 0) {}
+    ~LockedGlobal() {
+        if (bytes_) GlobalUnlock(block_);
+    }
+    LockedGlobal(const LockedGlobal&) = delete;
+    LockedGlobal& operator=(const LockedGlobal&) = delete;
+    bool locked() const { return bytes_ != nullptr; }
+    std::span<const std::uint8_t> bytes() const { return {bytes_, size_}; }
+
+private:
+    HGLOBAL block_;
+    const std::uint8_t* bytes_;
+    std::size_t size_;
 };
 
 }  // namespace velmora

@@ -258,7 +258,7 @@ RectF object_bounds(const Annotation& a) {
                 return e.grown(pad);
             } else {
                 static_assert(std::is_same_v<T, WatermarkData>);
-                return rotated_rect_bounds(d.box, d.tiled ? 0.0f : d.angle);
+                return watermark_bounds(d);
             }
         },
         a.data);

@@ -17,6 +17,8 @@
 #include "editor/annotation_render.h"
 #include "overlay/overlay_geometry.h"
 #include "overlay/selection_state.h"
+#include "overlay/toolbar/tip/tooltip.h"
+#include "overlay/toolbar/toolbar_paint.h"
 #include "render/draw.h"
 #include "render/paint.h"
 #include "render/watermark/watermark.h"
@@ -44,10 +46,10 @@ std::optional<IRect> image_rect(const OverlayState& state) {
     return IRect{0, 0, sat_cast<int>(double(state.image_width)), sat_cast<int>(double(state.image_height))};
 }
 
+}  // namespace
+
 // ---- Snap label -----------------------------------------------------------------------------------
 
-// The size label of a snapped window or control: placed like the selection's with no toolbar, then kept
-// inside its monitor (the surface without one).
 IRect snap_label_rect(const OverlayState& state, IRect snapped) {
     const int w = int(state.image_width), h = int(state.image_height);
     const std::optional<IRect> monitor = monitor_rect_of(state, snapped);
@@ -57,6 +59,8 @@ IRect snap_label_rect(const OverlayState& state, IRect snapped) {
     label.y = std::clamp(label.y, lo, std::max(lo, m.y + m.height - label.height - 2));
     return label;
 }
+
+namespace {
 
 // The label shown this frame and the rectangle it measures: the selection's outside pin-edit mode, else
 // a snapped window's when there is no selection.
@@ -75,8 +79,8 @@ std::optional<SizeLabel> current_size_label(const OverlayState& state) {
 
 // The decorations whose rectangle, grown by 2 px, joins the dirty rectangle when it touches it.
 std::vector<IRect> decoration_rects(const OverlayState& state) {
+    // The toolbar's bar is not among them: it is drawn clipped to the dirty rectangle.
     std::vector<IRect> out;
-    if (state.toolbar) out.push_back(state.toolbar->bar);
     if (state.font_list.open) out.push_back(state.font_list.rect);
     if (state.color_panel.open) out.push_back(state.color_panel.rect);
     if (state.line_style_menu.open) out.push_back(state.line_style_menu.rect);
@@ -450,13 +454,42 @@ void paint_selection_frame(Layer& c) {
 
 // ---- 7-11. Toolbar and pop-ups ----------------------------------------------------------------------
 
-// The toolbar, the font list, the colour panel and the two drop-down menus are painted by the toolbar
-// module; their rectangles already take part in the dirty rectangle, so they slot in here unchanged.
-void paint_toolbar(Layer&) {}
-void paint_font_list(Layer&) {}
+// Each piece is drawn when its rectangle, grown by 2 px, meets the dirty rectangle.
+bool piece_touches(const Layer& c, bool shown, IRect r) { return shown && rects_overlap(grow_rect(r, 2), c.d); }
+
+// The bar is drawn clipped to the dirty rectangle (it does not grow it), so that a hover change repaints
+// one button and not the whole bar: it is painted into a canvas over the part being repainted, whose
+// pixels are the layers below, and copied back.
+void paint_toolbar(Layer& c) {
+    if (!c.state.toolbar) return;
+    const auto area = intersect_rect(grow_rect(c.state.toolbar->bar, 2), c.d);
+    if (!area) return;
+    auto part = Canvas::create(area->width, area->height);
+    if (!part) {
+        paint_toolbar_bar(c.frame, c.state, c.text);
+        return;
+    }
+    const std::size_t bytes = std::size_t(area->width) * 4;
+    for (int y = 0; y < area->height; ++y)
+        std::memcpy(part->row(y), c.frame.row(area->y + y) + area->x, bytes);
+    paint_toolbar_bar(*part, c.state, c.text, IPoint{area->x, area->y});
+    for (int y = 0; y < area->height; ++y)
+        std::memcpy(c.frame.row(area->y + y) + area->x, part->row(y), bytes);
+}
+void paint_font_list(Layer& c) {
+    if (piece_touches(c, c.state.font_list.open, c.state.font_list.rect))
+        paint_font_list_popup(c.frame, c.state, c.text);
+}
+// The colour panel comes with its own module; its rectangle already takes part in the dirty rectangle.
 void paint_color_panel(Layer&) {}
-void paint_line_style_menu(Layer&) {}
-void paint_badge_mark_menu(Layer&) {}
+void paint_line_style_menu(Layer& c) {
+    if (piece_touches(c, c.state.line_style_menu.open, c.state.line_style_menu.rect))
+        paint_line_style_menu_popup(c.frame, c.state);
+}
+void paint_badge_mark_menu(Layer& c) {
+    if (piece_touches(c, c.state.badge_mark_menu.open, c.state.badge_mark_menu.rect))
+        paint_badge_mark_menu_popup(c.frame, c.state, c.text);
+}
 
 // ---- 12. Size label ---------------------------------------------------------------------------------
 
@@ -468,7 +501,10 @@ void paint_size_label(Layer& c) {
 
 // ---- 13. Tooltip ------------------------------------------------------------------------------------
 
-void paint_tooltip(Layer&) {}
+void paint_tooltip(Layer& c) {
+    const auto& tip = c.state.tooltip;
+    if (tip && piece_touches(c, true, tip->rect)) velmora::paint_tooltip(c.frame, *tip, *c.state.theme, c.s, c.text);
+}
 
 // ---- 14-15. Notices ---------------------------------------------------------------------------------
 
@@ -595,7 +631,7 @@ std::vector<IRect> stale_scene_rects(const OverlayState& st) {
         }
     }
     // Objects, by position in the list: an object that changed, came or went is stale where it was
-    // and where it is. A single watermark paints up to 2 px past its bounds; the margin takes that in.
+    // and where it is; the margin takes in what anti-aliasing may add around its pixel rectangle.
     const auto& before = st.scene_objects;
     const auto& now = st.document.objects;
     const auto area = [](const Annotation& a) { return grow_rect(object_pixel_rect(a), kObjectPaintMargin); };

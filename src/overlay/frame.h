@@ -55,6 +55,10 @@ std::optional<IRect> render_frame(OverlayState& state, IRect rect, const FrameOp
 void repaint_rect(OverlayState& state, IRect rect, FramePresenter& presenter, const FrameOptions& options);
 void repaint_all(OverlayState& state, FramePresenter& presenter, const FrameOptions& options);
 
+// The size label of a snapped window or control: placed like the selection's with no toolbar, then kept
+// inside its monitor (the surface without one).
+IRect snap_label_rect(const OverlayState& state, IRect snapped);
+
 // ---- Pixel passes -------------------------------------------------------------------------------------
 
 // The rectangle's rows of `source` into the same place of `target` (canvases of one size), clamped to

@@ -42,6 +42,9 @@ class OverlayEffects {
     virtual void start_save_as_job(SaveJob job) = 0;
     // The modal save dialog owned by the overlay window, on the session thread; none when cancelled.
     virtual std::optional<std::string> choose_save_path(const SaveDialogRequest& request) = 0;
+    // The modal file-open dialog for a watermark image (PNG, JPEG, WebP) owned by the overlay window, on
+    // the session thread; none when cancelled or failed. Where there is no dialog nothing is chosen.
+    virtual std::optional<std::string> choose_watermark_image_file() { return std::nullopt; }
     // The pin image block (straight RGBA, PinImageBlock layout) posted to the main window.
     virtual PinPostResult post_pin_image(PinMessage message, const StraightRgbaImage& image, std::int32_t x,
                                          std::int32_t y, WindowHandle pin) = 0;

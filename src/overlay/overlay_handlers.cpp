@@ -13,6 +13,8 @@
 #include "overlay/overlay_geometry.h"
 #include "overlay/results.h"
 #include "overlay/selection_state.h"
+#include "overlay/snap/window_snap.h"
+#include "overlay/toolbar/toolbar_commands.h"
 #include "render/watermark/watermark.h"
 
 namespace velmora {
@@ -28,36 +30,6 @@ void end_once(OverlayState& state, OverlayEffects& fx) {
     state.session_ended = true;
     drop_pending_results(state, fx, true);
     fx.end_session(outcome_of(state));
-}
-
-bool any_drag(const OverlayState& state) {
-    return state.selection_drag.kind != kSelectionDragNone || state.drawing || state.object_drag ||
-           state.arrow_control_drag || state.slider_drag.slider != kSliderNone;
-}
-
-// The corner-radius handle's tooltip hover (toolbar buttons hover in the toolbar layer).
-void update_hover(OverlayState& state, OverlayEffects& fx, IPoint p) {
-    if (any_drag(state)) {
-        clear_toolbar_hover(state, fx);
-        return;
-    }
-    if (state.toolbar && rect_contains(state.toolbar->bar, p)) return;
-    std::uint8_t next = kHoverNone;
-    if (const Annotation* a = selected_annotation(state)) {
-        if (const auto h = corner_radius_handle(*a, state.ui_scale)) {
-            const float t = static_cast<float>(scaled(state, 6));
-            if (std::fabs(h->x - static_cast<float>(p.x)) <= t && std::fabs(h->y - static_cast<float>(p.y)) <= t)
-                next = kHoverCornerRadius;
-        }
-    }
-    if (next == state.hovered_item) return;
-    if (next == kHoverNone) {
-        clear_toolbar_hover(state, fx);
-        return;
-    }
-    clear_toolbar_hover(state, fx);
-    state.hovered_item = next;
-    fx.set_timer(kTimerTooltip, kTooltipDelayMs);
 }
 
 void on_mouse_down(OverlayState& state, OverlayEffects& fx, const MouseDownEvent& e) {
@@ -79,27 +51,8 @@ void on_mouse_down(OverlayState& state, OverlayEffects& fx, const MouseDownEvent
     }
     forget_cancel_press(state, fx);
     clear_toolbar_hover(state, fx);
-    // The toolbar's buttons and the pop-ups' contents take presses in their own layers; a press outside
-    // an open pop-up closes it and goes on.
-    if (state.toolbar && rect_contains(state.toolbar->bar, e.point)) return;
-    if (state.color_panel.open) {
-        if (rect_contains(state.color_panel.rect, e.point)) return;
-        state.color_panel.open = false;
-        state.color_panel.drag = ColorPanelDrag::None;
-        fx.repaint(grow_rect(state.color_panel.rect, 2));
-    }
-    for (DropdownMenu* menu : {&state.line_style_menu, &state.badge_mark_menu}) {
-        if (!menu->open) continue;
-        menu->open = false;
-        menu->hovered_row.reset();
-        fx.repaint(grow_rect(menu->rect, 2));
-        if (rect_contains(menu->rect, e.point)) return;
-    }
-    if (state.font_list.open) {
-        if (rect_contains(state.font_list.rect, e.point)) return;
-        state.font_list.open = false;
-        fx.repaint(grow_rect(state.font_list.rect, 2));
-    }
+    if (toolbar_press(state, fx, e.point)) return;
+    if (popup_press(state, fx, e.point)) return;
     selection_press(state, fx, e.point, e.mods);
 }
 
@@ -111,10 +64,7 @@ void on_mouse_up(OverlayState& state, OverlayEffects& fx, const MouseUpEvent& e)
         state.color_panel.drag = ColorPanelDrag::None;  // the panel layer publishes and commits
         return;
     }
-    if (state.slider_drag.slider != kSliderNone) {
-        state.slider_drag = {};  // the toolbar layer commits the slider
-        return;
-    }
+    if (state.slider_drag.slider != kSliderNone) return end_slider_drag(state, fx);
     gesture_release(state, fx);
     update_cursor(state, fx, e.point, e.mods);
 }
@@ -124,9 +74,12 @@ void on_mouse_move(OverlayState& state, OverlayEffects& fx, const MouseMoveEvent
     const bool panel_takes = state.color_panel.open &&
                              (state.color_panel.drag != ColorPanelDrag::None || rect_contains(state.color_panel.rect, e.point));
     const bool slider_takes = state.slider_drag.slider != kSliderNone;
+    if (slider_takes) update_slider_drag(state, fx, e.point.x);
     if (!panel_takes && !slider_takes) gesture_move(state, fx, e.point, e.mods);
+    update_window_snap(state, fx, e.point.x, e.point.y, true, e.time);
+    update_popup_hover(state, fx, e.point);
     update_cursor(state, fx, e.point, e.mods);
-    update_hover(state, fx, e.point);
+    update_toolbar_hover(state, fx, e.point);
     if (picker_active(state)) {
         state.sample_point = e.point;
         state.picked_color = sample_clean_pixel(state, e.point.x, e.point.y);
@@ -138,7 +91,7 @@ void on_mouse_move(OverlayState& state, OverlayEffects& fx, const MouseMoveEvent
 void on_double_click(OverlayState& state, OverlayEffects& fx, const DoubleClickEvent& e) {
     if (state.toast) return;
     forget_cancel_press(state, fx);
-    if (state.toolbar && rect_contains(state.toolbar->bar, e.point)) return;  // colour buttons: toolbar layer
+    if (toolbar_double_click(state, fx, e.point)) return;
     double_click_decision(state, fx, e.point);
 }
 
@@ -176,37 +129,12 @@ void on_fade_timer(OverlayState& state, OverlayEffects& fx) {
     fx.set_window_alpha(static_cast<std::uint8_t>(alpha));
 }
 
-void on_snap_animation_timer(OverlayState& state, OverlayEffects& fx) {
-    SnapAnimation& a = state.snap_animation;
-    if (!a.running) {
-        fx.kill_timer(kTimerSnapAnimation);
-        return;
-    }
-    const std::optional<IRect> old = state.snap_rect;
-    a.step += 1;
-    if (a.step >= 6) {
-        a.current = a.target;
-        a.running = false;
-        fx.kill_timer(kTimerSnapAnimation);
-    } else {
-        const float t = static_cast<float>(a.step) / 6.0f;
-        const float k = 1 - (1 - t) * (1 - t);
-        const auto lerp = [k](int from, int to) {
-            return round_to<int>(static_cast<float>(from) + static_cast<float>(to - from) * k);
-        };
-        a.current = {lerp(a.from.x, a.target.x), lerp(a.from.y, a.target.y), lerp(a.from.width, a.target.width),
-                     lerp(a.from.height, a.target.height)};
-    }
-    state.snap_rect = a.current;
-    if (const auto r = union_rect(old, state.snap_rect)) fx.repaint(grow_rect(*r, 2));
-}
-
 void on_timer(OverlayState& state, OverlayEffects& fx, const TimerEvent& e) {
     switch (e.id) {
-    case kTimerTooltip: fx.kill_timer(kTimerTooltip); return;  // the tooltip text is the toolbar layer's
+    case kTimerTooltip: return show_hovered_tooltip(state, fx);
     case kTimerPressAgain: return on_press_again_timer(state, fx, e.time);
     case kTimerFadeIn: return on_fade_timer(state, fx);
-    case kTimerSnapAnimation: return on_snap_animation_timer(state, fx);
+    case kTimerSnapAnimation: return snap_animation_step(state, fx);
     case kTimerToast: return toast_clicked(state, fx, false);
     case kTimerWatermarkPreview:
         fx.kill_timer(kTimerWatermarkPreview);
@@ -214,7 +142,7 @@ void on_timer(OverlayState& state, OverlayEffects& fx, const TimerEvent& e) {
         if (state.selection) fx.repaint(grow_rect(*state.selection, scaled(state, 60)));
         return;
     case kTimerCopyTimeout: return on_copy_timeout(state, fx);
-    case kTimerControlSnap: fx.kill_timer(kTimerControlSnap); return;  // the snapping layer re-requests
+    case kTimerControlSnap: return rerequest_control_snap(state, fx, e.time);
     default: return;
     }
 }
@@ -345,7 +273,7 @@ void handle_event(OverlayState& state, const OverlayEvent& event, OverlayEffects
             else if constexpr (std::is_same_v<E, WorkerResultEvent>) {
                 if (e.kind == WorkerResultKind::CopyDone) on_copy_done(state, fx);
                 else if (e.kind == WorkerResultKind::QuickSaveDone) on_quick_save_done(state, fx);
-                // The control-snapping reply belongs to the snapping layer.
+                else take_control_snap_reply(state, fx, e.time);
             }
             // IME text belongs to the text input layer.
         },

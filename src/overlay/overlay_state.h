@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -26,6 +27,8 @@
 #include "editor/document.h"
 #include "overlay/overlay_events.h"
 #include "overlay/overlay_types.h"
+#include "overlay/snap/snap_channel.h"
+#include "overlay/snap/snap_platform.h"
 #include "render/canvas.h"
 #include "render/geometry.h"
 #include "render/text.h"
@@ -146,6 +149,18 @@ struct SnapAnimation {
     std::uint32_t step = 0;
 };
 
+// The control request whose reply is awaited.
+struct PendingControlRequest {
+    std::uint64_t seq = 0;
+    WindowHandle window = 0;
+};
+
+// A window whose UI Automation walk was slow is not asked again before the deadline.
+struct SnapCooldown {
+    WindowHandle window = 0;
+    OverlayTime deadline{};
+};
+
 // A colour-panel drag that changes the selected object's colour, with its colour before the drag.
 struct ObjectColorEdit {
     Rgba before;
@@ -191,6 +206,17 @@ inline constexpr std::uint8_t kHoverCornerRadius = 255;
 struct Tooltip {
     std::string text;
     IRect rect;
+};
+
+// The toolbar's measured label widths, for the scale and language they were measured in: the texts are
+// the same for every placement of a session, so they are measured once.
+struct ToolbarLabelWidths {
+    bool measured = false;
+    float scale = 0;
+    UiLanguage language = UiLanguage::En;
+    int opacity_label = 0;
+    int spacing_label = 0;
+    int value = 0;
 };
 
 // The line-style and badge-mark drop-downs.
@@ -345,6 +371,16 @@ struct OverlayState {
     std::optional<IPoint> last_request_point;
     std::uint8_t rerequest_count = 0;
     std::optional<SnapPress> snap_press;
+    std::optional<PendingControlRequest> pending_request;
+    std::uint64_t request_seq = 0;
+    std::vector<SnapCooldown> cooldown;
+    // The worker's channel end (dropping it stops the worker) and the slot it leaves replies in; both
+    // absent until the worker is started. `uia_worker_failed`: no thread could be made for it.
+    std::optional<ControlSnapSender> uia_requests;
+    std::shared_ptr<ControlSnapReplySlot> uia_reply_slot;
+    bool uia_worker_failed = false;
+    // The windows, pointer and worker thread snapping asks for (never null).
+    SnapPlatform* snap_platform = &no_snap_platform();
 
     // Annotations
     Document document;
@@ -385,6 +421,11 @@ struct OverlayState {
     std::optional<ToolbarLayout> toolbar;
     int remembered_bar_height = 0;  // the last placed toolbar's bar height, for the size label
     std::uint8_t hovered_item = kHoverNone;
+    // The hovered button's whole command while `hovered_item` is a toolbar code: the code alone does not
+    // tell one tool button from another.
+    ToolbarCommand hovered_command;
+    // Filled on first use by the toolbar's placement, which sees the record as const.
+    mutable ToolbarLabelWidths toolbar_labels;
     std::optional<Tooltip> tooltip;
     DropdownMenu line_style_menu;
     DropdownMenu badge_mark_menu;

@@ -94,7 +94,9 @@ struct SaveDialogRequest {
 
 // The pin messages of the main window: WM_APP+3 (a new pin) and WM_APP+9 (an edited pin handed back).
 enum class PinMessage : std::uint8_t { NewPin = 0, PinEdited = 1 };
-enum class PinPostResult : std::uint8_t { Posted = 0, NoMemory = 1, LockFailed = 2 };
+// PostFailed: the main window did not take the message (its queue is full or it is gone); the image is
+// not lost silently: the overlay stays open and says so.
+enum class PinPostResult : std::uint8_t { Posted = 0, NoMemory = 1, LockFailed = 2, PostFailed = 3 };
 
 // Messages the overlay posts to its own window.
 enum class OverlayPost : std::uint8_t {

@@ -82,6 +82,8 @@ std::optional<std::string> WindowEffects::choose_save_path(const SaveDialogReque
     return save_file_dialog(w_.hwnd, request.folder, request.file_name, request.extension);
 }
 
+std::optional<std::string> WindowEffects::choose_watermark_image_file() { return watermark_image_dialog(w_.hwnd); }
+
 PinPostResult WindowEffects::post_pin_image(PinMessage message, const StraightRgbaImage& image, std::int32_t x,
                                             std::int32_t y, WindowHandle pin) {
     const std::optional<std::size_t> size = image_block_size(image.width(), image.height());
@@ -93,11 +95,13 @@ PinPostResult WindowEffects::post_pin_image(PinMessage message, const StraightRg
     write_image_block({bytes, *size}, image.width(), image.height(), x, y, image.bytes());
     GlobalUnlock(block.get());
     const UINT id = message == PinMessage::NewPin ? WM_APP_NEW_PIN : WM_APP_PIN_EDITED;
-    // A post that fails frees the block; the overlay closes all the same.
+    // A post that fails frees the block; the overlay stays open so the selection is not lost.
     if (auto posted = post_image_block(reinterpret_cast<HWND>(w_.state.main_window), id, std::move(block),
                                        static_cast<LPARAM>(pin));
-        !posted)
+        !posted) {
         debug_line("钉图消息发送失败：{}", posted.error());
+        return PinPostResult::PostFailed;
+    }
     return PinPostResult::Posted;
 }
 

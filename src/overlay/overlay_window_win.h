@@ -44,6 +44,7 @@ class WindowEffects final : public OverlayEffects {
     void start_quick_save_job(QuickSaveJob job) override;
     void start_save_as_job(SaveJob job) override;
     std::optional<std::string> choose_save_path(const SaveDialogRequest& request) override;
+    std::optional<std::string> choose_watermark_image_file() override;
     PinPostResult post_pin_image(PinMessage message, const StraightRgbaImage& image, std::int32_t x,
                                  std::int32_t y, WindowHandle pin) override;
     void show_error(std::string_view text) override;

@@ -71,6 +71,9 @@ void show_toast(OverlayState& state, OverlayEffects& fx, const std::string& path
     fx.repaint(grow_rect(state.toast->rect, 2));
 }
 
+// The {e} of a pin image the main window did not take.
+constexpr std::string_view kPinNotTaken = "the program's main window did not take the image";
+
 void hand_pin_back(OverlayState& state, OverlayEffects& fx) {
     if (!state.selection) return;
     std::optional<StraightRgbaImage> image = bake_output(state);
@@ -80,6 +83,8 @@ void hand_pin_back(OverlayState& state, OverlayEffects& fx) {
     switch (fx.post_pin_image(PinMessage::PinEdited, *image, sel.x, sel.y, pin)) {
     case PinPostResult::NoMemory: return fx.show_error(overlay_text(OverlayText::PinUpdateOutOfMemory));
     case PinPostResult::LockFailed: return fx.show_error(overlay_text(OverlayText::PinUpdateLockFailed));
+    case PinPostResult::PostFailed:
+        return fx.show_error(with_e(OverlayText::PinCreateFailed, kPinNotTaken));
     case PinPostResult::Posted: break;
     }
     close_as_done(state, fx);
@@ -240,6 +245,8 @@ void pin_selection(OverlayState& state, OverlayEffects& fx) {
             switch (fx.post_pin_image(PinMessage::NewPin, *image, sel.x + state.origin.x, sel.y + state.origin.y, 0)) {
             case PinPostResult::NoMemory: return fx.show_error(overlay_text(OverlayText::PinOutOfMemory));
             case PinPostResult::LockFailed: return fx.show_error(overlay_text(OverlayText::PinImageLockFailed));
+            case PinPostResult::PostFailed:
+                return fx.show_error(with_e(OverlayText::PinCreateFailed, kPinNotTaken));
             case PinPostResult::Posted: break;
             }
         }

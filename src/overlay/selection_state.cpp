@@ -1,5 +1,6 @@
 // selection_state.cpp: selection, object selection, decorations and hint panel of the overlay record.
 #include "overlay/selection_state.h"
+#include "overlay/snap/window_snap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,8 @@
 #include "overlay/cursor/cursor_choice.h"
 #include "overlay/last_area.h"
 #include "overlay/overlay_geometry.h"
+#include "overlay/toolbar/toolbar_commands.h"
+#include "overlay/toolbar/toolbar_layout.h"
 
 namespace velmora {
 
@@ -55,6 +58,7 @@ void select_object(OverlayState& state, OverlayEffects& fx, std::optional<std::s
     if (state.selected_object == index) return;
     const bool was_selected = state.selected_object.has_value();
     state.selected_object = index;
+    refresh_toolbar_row(state, fx);
     relayout_toolbar(state, fx);
     if (state.selection && (was_selected || index))
         fx.repaint(grow_rect(*state.selection, scaled(state, 60)));
@@ -99,19 +103,17 @@ void translate_document_with_history(Document& doc, int dx, int dy) {
 
 namespace {
 
-// Where the toolbar layer places its bar for a selection. Until that layer exists no toolbar is shown,
-// and every caller already copes with an absent layout.
-std::optional<ToolbarLayout> place_toolbar_for(const OverlayState&, IRect) { return std::nullopt; }
+std::optional<ToolbarLayout> place_toolbar_for(const OverlayState& state, IRect selection) {
+    return place_toolbar_for_selection(state, selection);
+}
+
+}  // namespace
 
 std::optional<IRect> hovered_button_rect(const OverlayState& state) {
     if (!state.toolbar || state.hovered_item == kHoverNone || state.hovered_item == kHoverCornerRadius)
         return std::nullopt;
-    for (const ToolbarButton& b : state.toolbar->buttons)
-        if (b.command.code == state.hovered_item) return b.rect;
-    return std::nullopt;
+    return toolbar_button_rect(*state.toolbar, state.hovered_command);
 }
-
-}  // namespace
 
 std::optional<IRect> popup_rects_union(const OverlayState& state) {
     std::optional<IRect> r;
@@ -133,13 +135,10 @@ std::optional<IRect> take_tooltip(OverlayState& state, OverlayEffects& fx) {
 }
 
 bool clear_toolbar_hover(OverlayState& state, OverlayEffects& fx) {
-    const std::optional<IRect> old_hover =
-        state.hovered_item == kHoverCornerRadius ? std::nullopt : hovered_button_rect(state);
+    const std::optional<IRect> old_hover = hovered_button_rect(state);
     const bool had_tooltip = state.tooltip.has_value();
     const std::optional<IRect> old_tip = take_tooltip(state, fx);
-    if (had_tooltip || old_hover) {
-        if (const auto r = union_rect(grow_rect(old_hover, 1), grow_rect(old_tip, 2))) fx.repaint(*r);
-    }
+    if (had_tooltip || old_hover) repaint_hover_change(state, fx, old_tip, old_hover);
     return had_tooltip;
 }
 
@@ -210,8 +209,9 @@ void set_selection(OverlayState& state, OverlayEffects& fx, std::optional<IRect>
 }
 
 void apply_selection_rect(OverlayState& state, OverlayEffects& fx, IRect rect) {
-    // The snap result is taken: the highlight it showed is repainted after the selection is set.
-    std::optional<IRect> old_snap = union_rect(state.snap_rect, state.window_rect);
+    // The snap result is taken: the highlight it showed, with the size labels of the window and of a
+    // snapped control, is repainted after the selection is set.
+    const std::optional<IRect> old_snap = union_rect(snap_area(state, state.snap_rect), snap_area(state, state.window_rect));
     state.snap_rect.reset();
     state.window_rect.reset();
     state.previous_window_rect.reset();
@@ -224,12 +224,7 @@ void apply_selection_rect(OverlayState& state, OverlayEffects& fx, IRect rect) {
     state.selection_adjusts = true;
     state.press_in_selection = true;
     set_selection(state, fx, rect);
-    if (old_snap) {
-        const IRect label = place_size_label(*old_snap, static_cast<int>(state.image_width),
-                                             static_cast<int>(state.image_height), 0, state.ui_scale,
-                                             monitor_rect_of(state, *old_snap));
-        fx.repaint(*union_rect(grow_rect(*old_snap, 2), label));
-    }
+    if (old_snap) fx.repaint(*old_snap);
     refresh_cursor(state, fx);
 }
 

@@ -52,6 +52,8 @@ void refresh_cursor(OverlayState& state, OverlayEffects& fx);
 // ---- Toolbar and pop-ups (the layers that fill them come later) -------------------------------------
 
 std::optional<IRect> popup_rects_union(const OverlayState& state);
+// The rectangle of the hovered toolbar button; none when nothing or the corner-radius handle is hovered.
+std::optional<IRect> hovered_button_rect(const OverlayState& state);
 // Kills timer 2, clears the hover and drops the tooltip; returns the tooltip's rectangle.
 std::optional<IRect> take_tooltip(OverlayState& state, OverlayEffects& fx);
 // Clears the toolbar hover and the tooltip, repainting what they covered; true when a tooltip went.

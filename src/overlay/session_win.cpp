@@ -21,6 +21,9 @@
 #include "overlay/results.h"
 #include "app/shell_dialogs_win.h"
 #include "overlay/selection_state.h"
+#include "overlay/snap/snap_platform_win.h"
+#include "overlay/snap/window_snap.h"
+#include "overlay/toolbar/fontlist/font_list.h"
 
 namespace velmora {
 namespace {
@@ -100,6 +103,8 @@ OverlayOutcome run_overlay_session(const CapturedImage& image, const OverlayRequ
                                    const OverlaySessionArgs& args) {
     const OverlayOutcome cancelled{OutcomeCode::Cancelled};
     const auto started = Clock::now();
+    // The font list's families are enumerated while the user selects, not when the list first opens.
+    prefetch_font_list(text_engine());
 
     // 1-2. Class and window.
     register_overlay_class(args.instance);
@@ -114,6 +119,8 @@ OverlayOutcome run_overlay_session(const CapturedImage& image, const OverlayRequ
         return cancelled;
     }
     const HWND hwnd = *created;
+    // Outlives the record, which asks it about windows until it is freed.
+    WindowSnapPlatform snap_platform(hwnd);
 
     // 7. The presentation surface, first: the record's frame canvas is made over its pixels, so frames
     // are composed where the window blits from and presenting needs no copy.
@@ -153,12 +160,18 @@ OverlayOutcome run_overlay_session(const CapturedImage& image, const OverlayRequ
     w->detached_ime = ImmAssociateContext(hwnd, nullptr);
     w->ime_detached = true;
 
-    // 9-10. Where the pointer is, and the hint panel it may cover.
+    // 9-10. Where the pointer is, the window it snaps to, and the hint panel it may cover.
+    state.snap_platform = &snap_platform;
     POINT cursor{};
-    if (GetCursorPos(&cursor) && !state.pointer) {
-        state.pointer = IPoint{cursor.x - state.origin.x, cursor.y - state.origin.y};
+    if (GetCursorPos(&cursor)) {
+        update_window_snap(state, w->effects, cursor.x - state.origin.x, cursor.y - state.origin.y, false,
+                           OverlayClock::now());
+        if (!state.pointer) state.pointer = IPoint{cursor.x - state.origin.x, cursor.y - state.origin.y};
     }
     update_hint_panel(state, w->effects);
+
+    // 11. The UI Automation worker warms up while the overlay appears.
+    if (state.control_snap && !state.pin_edit) ensure_uia_worker(state);
 
     // 12. From here on the window procedure serves the record.
     attach_overlay(hwnd, w.get());

@@ -79,10 +79,10 @@ void png_on_read(png_structp png, png_bytep out, std::size_t count) {
 // Chunks that only carry metadata: skipped unread, so a hostile profile or compressed text costs nothing.
 constexpr png_byte kSkippedChunks[] = "iCCP\0iTXt\0tEXt\0zTXt\0sPLT\0eXIf";
 
-bool png_read_header(PngDecode& d) {
+bool png_read_header(PngDecode& d, std::uint32_t max_side = kMaxImageSide) {
     if (setjmp(png_jmpbuf(d.png))) return false;
     png_set_read_fn(d.png, &d, png_on_read);
-    png_set_user_limits(d.png, kMaxImageSide, kMaxImageSide);
+    png_set_user_limits(d.png, max_side, max_side);
     png_set_chunk_malloc_max(d.png, kPngChunkLimit);
     png_set_keep_unknown_chunks(d.png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
     png_set_keep_unknown_chunks(d.png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks,
@@ -109,6 +109,24 @@ bool png_read_pixels(PngDecode& d, png_bytepp rows) {
     png_read_image(d.png, rows);
     return true;
 }
+
+// Expansion (palette to RGB, low bit depths to 8 bits, tRNS to alpha) and 16-bit stripping only, as the
+// clipboard asks: the caller has refused grey images already; RGB gets an opaque alpha filler.
+bool png_read_straight_pixels(PngDecode& d, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(d.png))) return false;
+    png_set_expand(d.png);
+    png_set_strip_16(d.png);
+    png_set_add_alpha(d.png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(d.png);
+    png_read_update_info(d.png, d.info);
+    if (png_get_bit_depth(d.png, d.info) != 8 || png_get_channels(d.png, d.info) != 4 ||
+        png_get_rowbytes(d.png, d.info) != std::size_t{d.width} * 4)
+        png_error(d.png, "unexpected output format");
+    png_read_image(d.png, rows);
+    return true;
+}
+
+int png_header_color_type(PngDecode& d) { return png_get_color_type(d.png, d.info); }
 
 // ---- JPEG -------------------------------------------------------------------------------------------
 
@@ -205,6 +223,35 @@ Result<Canvas> decode_png_rgba(std::span<const std::uint8_t> bytes) {
     if (!png_read_pixels(d, rows.data())) return fail(std::string("PNG: ") + d.error);
     premultiply_rows_in_place(*canvas);
     return std::move(*canvas);
+}
+
+Result<DecodedRgba> decode_png_straight(std::span<const std::uint8_t> bytes, std::uint32_t max_side,
+                                        std::uint64_t max_pixels) {
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return fail("PNG: not a PNG file");
+    PngDecode d;
+    d.bytes = bytes;
+    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, png_on_error, png_on_warning);
+    if (!d.png) return fail("PNG: cannot create the decoder");
+    d.info = png_create_info_struct(d.png);
+    if (!d.info) return fail("PNG: cannot create the decoder");
+    if (!png_read_header(d, max_side)) return fail(std::string("PNG: ") + d.error);
+    if (d.width == 0 || d.height == 0 || d.width > max_side || d.height > max_side ||
+        std::uint64_t{d.width} * d.height > max_pixels)
+        return fail("PNG: image size " + std::to_string(d.width) + " x " + std::to_string(d.height) +
+                    " is above the limit");
+    if ((png_header_color_type(d) & PNG_COLOR_MASK_COLOR) == 0) return fail("PNG: a grey image");
+    DecodedRgba out;
+    try {
+        out.pixels.resize(std::size_t{d.width} * d.height * 4);
+    } catch (const std::bad_alloc&) {
+        return fail("PNG: out of memory");
+    }
+    std::vector<png_bytep> rows(d.height);
+    for (png_uint_32 y = 0; y < d.height; ++y) rows[y] = out.pixels.data() + std::size_t{y} * d.width * 4;
+    if (!png_read_straight_pixels(d, rows.data())) return fail(std::string("PNG: ") + d.error);
+    out.width = d.width;
+    out.height = d.height;
+    return out;
 }
 
 Result<Canvas> decode_jpeg_rgba(std::span<const std::uint8_t> bytes) {

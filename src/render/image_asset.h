@@ -61,6 +61,18 @@ Result<Canvas> decode_webp_rgba(std::span<const std::uint8_t> bytes);
 // The decoder of `format`; Unknown tries PNG, JPEG and WebP in turn and takes the first that succeeds.
 Result<Canvas> decode_image_bytes(std::span<const std::uint8_t> bytes, ImageFormat format);
 
+// Straight 8-bit RGBA rows (4 bytes per pixel, R first, top-down, no padding) as a decoder gives them.
+struct DecodedRgba {
+    std::vector<std::uint8_t> pixels;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+// A PNG as straight RGBA with palette, low-bit-depth and tRNS expansion and 16-bit samples stripped: RGB
+// becomes (r, g, b, 255), RGBA is kept. Grey and grey-alpha images are refused, and so is an image with a
+// side above `max_side` or more than `max_pixels` pixels, before any pixel memory is taken.
+Result<DecodedRgba> decode_png_straight(std::span<const std::uint8_t> bytes, std::uint32_t max_side,
+                                        std::uint64_t max_pixels);
+
 // A zero-filled raster; none unless both sides are 1 to kMaxImageSide (or when memory runs out).
 std::optional<Canvas> new_image_canvas(std::uint32_t width, std::uint32_t height);
 // new_image_canvas, then the pixels in row order from 1, 3 or 4 source bytes each: grey becomes

@@ -84,9 +84,12 @@ class TextEngine : public TextPainter {
     virtual TextSize measure_wrapped(std::string_view text, const TextStyle& style,
                                      std::optional<float> wrap) = 0;
     // Draws the laid-out text with its top-left corner at (x, y) in text space, mapped to the canvas by
-    // `transform`, in the straight colour, anti-aliased source-over. The text's origin is moved to the
-    // nearest canvas pixel first, so a fractional position draws exactly like the whole one (no blur).
-    // Never fails: whatever cannot be laid out leaves the canvas unchanged.
+    // `transform`, in the straight colour, anti-aliased source-over. The text lands on the nearest canvas
+    // pixels, so a fractional position draws exactly like the whole one (no blur). DirectWrite renders
+    // the glyphs upright into a bitmap and puts each of its pixels on the canvas pixel nearest to where
+    // the transform takes it (no resampling, so a scale above 1 leaves gaps); the stand-in
+    // engines fill the transformed outlines. Never fails: whatever cannot be laid out leaves the canvas
+    // unchanged.
     virtual void draw_wrapped(Canvas& canvas, float x, float y, std::string_view text, const TextStyle& style,
                               Rgba color, const Affine& transform, std::optional<float> wrap) = 0;
     virtual TextBlock layout_block(std::string_view text, const TextStyle& style,

@@ -1,10 +1,10 @@
-// text_dwrite_win.cpp: the DirectWrite text engine: the shared factory, family resolution, text formats
-// and layouts, the program's own IDWriteTextRenderer that turns glyph runs into outlines (through its own
-// IDWriteGeometrySink) filled by the drawing module, and a per-character IDWriteFontFallback, since the
-// system fallback maps nothing under Wine and the program must never draw nothing for want of a font.
+// text_dwrite_win.cpp: the DirectWrite text engine: the shared factory, family resolution,
+// text formats and layouts, the program's own IDWriteTextRenderer that hands glyph runs to a GDI-interop
+// bitmap render target (black on white; the blue byte is the coverage blended into the canvas), and a
+// per-character IDWriteFontFallback, since the system fallback maps nothing under Wine and the program
+// must never draw nothing for want of a font.
 #include "render/text_dwrite_win.h"
 
-#include <d2d1.h>
 #include <dwrite_2.h>
 #include <windows.h>
 #include <wrl/client.h>
@@ -16,10 +16,11 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "common/utf.h"
-#include "render/draw.h"
 #include "render/text_layout.h"
 
 namespace velmora {
@@ -57,76 +58,18 @@ std::string family_name(IDWriteFontFamily* family) {
     return utf16_to_utf8(u16(buf.data(), length));
 }
 
-// ---- Outlines ---------------------------------------------------------------------------------------
+// ---- Glyph bitmaps ----------------------------------------------------------------------------------
 
-// What a layout's glyphs become: paths in layout space, one per fill rule in the order they came.
-struct Outlines {
-    struct Shape {
-        Path path;
-        FillRule rule;
-    };
-    std::vector<Shape> shapes;
-    Path& current(FillRule rule) {
-        if (shapes.empty() || shapes.back().rule != rule) shapes.push_back({Path{}, rule});
-        return shapes.back().path;
-    }
-};
-
-// Receives one glyph run's outline. It lives inside the renderer and shares its reference count.
-class OutlineSink final : public ID2D1SimplifiedGeometrySink {
+// The program's text renderer (`BitmapTextRenderer`): DirectWrite hands it the laid-out
+// glyph runs and it draws each into a GDI-interop bitmap render target in black, with the rendering
+// parameters it holds. It reports an identity transform, one pixel per DIP and pixel snapping on, so
+// runs arrive in bitmap pixels with their baselines on whole pixels. Created for one drawing call.
+class BitmapTextRenderer final : public IDWriteTextRenderer {
   public:
-    OutlineSink(IUnknown& owner, Outlines& out) : owner_(owner), out_(out) {}
-    void place(float x, float y) { origin_ = {x, y}; }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (iid == __uuidof(IUnknown) || iid == __uuidof(ID2D1SimplifiedGeometrySink)) {
-            *object = static_cast<ID2D1SimplifiedGeometrySink*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+    // Holds a reference to both; null when out of memory.
+    static BitmapTextRenderer* create(IDWriteBitmapRenderTarget* target, IDWriteRenderingParams* params) {
+        return new (std::nothrow) BitmapTextRenderer(target, params);
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return owner_.AddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override { return owner_.Release(); }
-
-    void STDMETHODCALLTYPE SetFillMode(D2D1_FILL_MODE mode) override {
-        rule_ = mode == D2D1_FILL_MODE_ALTERNATE ? FillRule::EvenOdd : FillRule::NonZero;
-    }
-    void STDMETHODCALLTYPE SetSegmentFlags(D2D1_PATH_SEGMENT) override {}
-    void STDMETHODCALLTYPE BeginFigure(D2D1_POINT_2F p, D2D1_FIGURE_BEGIN) override {
-        out_.current(rule_).move_to(at(p));
-    }
-    void STDMETHODCALLTYPE AddLines(const D2D1_POINT_2F* points, UINT count) override {
-        Path& path = out_.current(rule_);
-        for (UINT i = 0; i < count; ++i) path.line_to(at(points[i]));
-    }
-    void STDMETHODCALLTYPE AddBeziers(const D2D1_BEZIER_SEGMENT* beziers, UINT count) override {
-        Path& path = out_.current(rule_);
-        for (UINT i = 0; i < count; ++i)
-            path.cubic_to(at(beziers[i].point1), at(beziers[i].point2), at(beziers[i].point3));
-    }
-    // A filled figure is closed whether or not the outline says so.
-    void STDMETHODCALLTYPE EndFigure(D2D1_FIGURE_END) override { out_.current(rule_).close(); }
-    HRESULT STDMETHODCALLTYPE Close() override { return S_OK; }
-
-  private:
-    PointF at(D2D1_POINT_2F p) const { return {origin_.x + p.x, origin_.y + p.y}; }
-
-    IUnknown& owner_;
-    Outlines& out_;
-    PointF origin_{};
-    FillRule rule_ = FillRule::NonZero;
-};
-
-// The program's text renderer: DirectWrite hands it the laid-out glyph runs and it collects their
-// outlines. It reports an identity transform and one pixel per DIP, so runs arrive in layout pixels
-// with baselines snapped to whole pixels; the caller maps the outlines to the canvas afterwards.
-class OutlineRenderer final : public IDWriteTextRenderer {
-  public:
-    static OutlineRenderer* create() { return new (std::nothrow) OutlineRenderer(); }
-    Outlines& outlines() { return outlines_; }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (!object) return E_POINTER;
@@ -159,14 +102,10 @@ class OutlineRenderer final : public IDWriteTextRenderer {
         return S_OK;
     }
 
-    HRESULT STDMETHODCALLTYPE DrawGlyphRun(void*, FLOAT x, FLOAT y, DWRITE_MEASURING_MODE,
+    HRESULT STDMETHODCALLTYPE DrawGlyphRun(void*, FLOAT x, FLOAT y, DWRITE_MEASURING_MODE mode,
                                            const DWRITE_GLYPH_RUN* run, const DWRITE_GLYPH_RUN_DESCRIPTION*,
                                            IUnknown*) override {
-        if (!run || !run->fontFace || run->glyphCount == 0) return S_OK;
-        sink_.place(x, y);
-        return run->fontFace->GetGlyphRunOutline(run->fontEmSize, run->glyphIndices, run->glyphAdvances,
-                                                 run->glyphOffsets, run->glyphCount, run->isSideways,
-                                                 run->bidiLevel % 2 == 1, &sink_);
+        return target_->DrawGlyphRun(x, y, mode, run, params_.Get(), RGB(0, 0, 0), nullptr);
     }
     HRESULT STDMETHODCALLTYPE DrawUnderline(void*, FLOAT, FLOAT, const DWRITE_UNDERLINE*,
                                             IUnknown*) override {
@@ -182,13 +121,112 @@ class OutlineRenderer final : public IDWriteTextRenderer {
     }
 
   private:
-    OutlineRenderer() : sink_(*this, outlines_) {}
-    ~OutlineRenderer() = default;
+    BitmapTextRenderer(IDWriteBitmapRenderTarget* target, IDWriteRenderingParams* params)
+        : target_(target), params_(params) {}
+    ~BitmapTextRenderer() = default;
 
     std::atomic<ULONG> refs_{1};
-    Outlines outlines_;
-    OutlineSink sink_;
+    ComPtr<IDWriteBitmapRenderTarget> target_;
+    ComPtr<IDWriteRenderingParams> params_;
 };
+
+// A rectangle of the text's bitmap in bitmap pixels: columns [x0, x1), rows [y0, y1).
+struct BitmapRect {
+    std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+// The part of a W x H bitmap that is rendered for a canvas's rows [top, bottom) and columns [0, width)
+// under `to_canvas` (bitmap pixel -> canvas position before rounding): the canvas rectangle grown by a
+// pixel for the rounding, mapped back, bounded and intersected with the bitmap, but never cut more than
+// the margin `m` on the left or at the top. The layout is then drawn at (m - x0, m - y0) >= 0: Wine's
+// bitmap target puts a glyph whose pen stands at a negative position a pixel off, so no pen may stand
+// there. The whole bitmap when the transform cannot be inverted.
+BitmapRect visible_part(std::int64_t w, std::int64_t h, std::int64_t m, const Affine& to_canvas, int width,
+                        int top, int bottom) {
+    const BitmapRect all{0, 0, w, h};
+    const double det = to_canvas.determinant();
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return all;
+    const Affine& t = to_canvas;
+    const auto back = [&](double px, double py) {
+        const double dx = px - t.tx, dy = py - t.ty;
+        return std::pair{(t.sy * dx - t.kx * dy) / det, (t.sx * dy - t.ky * dx) / det};
+    };
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const auto& [px, py] : {std::pair{-1.0, top - 1.0}, std::pair{width + 1.0, top - 1.0},
+                                 std::pair{width + 1.0, bottom + 1.0}, std::pair{-1.0, bottom + 1.0}}) {
+        const auto [bx, by] = back(px, py);
+        x0 = std::min(x0, bx), y0 = std::min(y0, by), x1 = std::max(x1, bx), y1 = std::max(y1, by);
+    }
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return all;
+    const auto clamp = [](double v, std::int64_t hi) { return std::int64_t(std::clamp(v, 0.0, double(hi))); };
+    return {std::min(clamp(std::floor(x0), w), m), std::min(clamp(std::floor(y0), h), m),
+            clamp(std::ceil(x1) + 1, w), clamp(std::ceil(y1) + 1, h)};
+}
+
+// Glyph bitmaps larger than this are not made and the text is not drawn (only a huge text, or a text
+// under a transform that cannot be inverted, comes near it): 64 Mi pixels, 256 MiB.
+constexpr std::int64_t kMaxBitmapPixels = std::int64_t{1} << 26;
+
+// The text's bitmap rectangle `part`: a target of its size with one pixel per
+// DIP, filled white, and the layout drawn into it through a `BitmapTextRenderer` with the default
+// rendering parameters, the layout's top-left corner at (m, m) of the whole bitmap; then read back with
+// GetDIBits as 32-bit top-down rows, 4 bytes per pixel with the blue byte first, `part`'s width apart.
+// (GetDIBits, not the DIB section's own bits: Wine reports the target's top-down DIB with a positive
+// height, so only a copy asked for top-down is the right way up everywhere.) Empty when any step fails;
+// the caller then draws nothing.
+std::vector<std::uint8_t> render_black_on_white(IDWriteFactory* factory, IDWriteTextLayout* layout, float m,
+                                                const BitmapRect& part) {
+    const int w = int(part.x1 - part.x0), h = int(part.y1 - part.y0);
+    std::vector<std::uint8_t> bits;
+    ComPtr<IDWriteGdiInterop> interop;
+    ComPtr<IDWriteBitmapRenderTarget> target;
+    ComPtr<IDWriteRenderingParams> params;
+    if (FAILED(factory->GetGdiInterop(&interop))) return bits;
+    // The DC the target is made compatible with and the bitmap is read through (GetDIBits wants a DC
+    // the bitmap is not selected into).
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc) return bits;
+    HDC memory = nullptr;
+    if (SUCCEEDED(interop->CreateBitmapRenderTarget(dc, UINT32(w), UINT32(h), &target)) &&
+        SUCCEEDED(target->SetPixelsPerDip(1.0f)) && SUCCEEDED(factory->CreateRenderingParams(&params)))
+        memory = target->GetMemoryDC();
+    BitmapTextRenderer* renderer = memory && PatBlt(memory, 0, 0, w, h, WHITENESS)
+                                       ? BitmapTextRenderer::create(target.Get(), params.Get())
+                                       : nullptr;
+    if (renderer) {
+        const HRESULT drawn = layout->Draw(nullptr, renderer, m - float(part.x0), m - float(part.y0));
+        renderer->Release();
+        GdiFlush();
+        HBITMAP bitmap =
+            SUCCEEDED(drawn) ? static_cast<HBITMAP>(GetCurrentObject(memory, OBJ_BITMAP)) : nullptr;
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = -h;  // top-down
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        if (bitmap) {
+            bits.resize(std::size_t(w) * std::size_t(h) * 4);
+            if (GetDIBits(dc, bitmap, 0, UINT(h), bits.data(), &info, DIB_RGB_COLORS) != h) bits.clear();
+        }
+    }
+    DeleteDC(dc);
+    return bits;
+}
+
+// One coverage value blended into a premultiplied canvas pixel in the straight colour:
+// a = coverage x alpha / 255; each channel ((255 - a) x dst + a x colour) / 255; alpha
+// min(255, a + (255 - a) x dst alpha / 255); integer arithmetic, divisions truncate.
+inline std::uint32_t blend_coverage(std::uint32_t dst, std::uint32_t coverage, Rgba color) {
+    const std::uint32_t a = coverage * color.a / 255, rest = 255 - a;
+    const PremulPixel d = unpack_premul(dst);
+    return pack_premul({std::uint8_t((rest * d.r + a * color.r) / 255),
+                        std::uint8_t((rest * d.g + a * color.g) / 255),
+                        std::uint8_t((rest * d.b + a * color.b) / 255),
+                        std::uint8_t(std::min<std::uint32_t>(255, a + rest * d.a / 255))});
+}
 
 // ---- Fonts ------------------------------------------------------------------------------------------
 
@@ -388,20 +426,49 @@ class DirectWriteTextEngine final : public TextEngine {
         return {std::max(m.width, 1.0f), std::max(m.height, 1.0f)};
     }
 
+    // `rasterize_text`: the layout drawn black on white into a bitmap with a margin of
+    // ceil(0.3 x size) around its measured box, and every pixel that is not white blended in the colour
+    // at the nearest canvas pixel of its mapped position (its blue byte is the coverage). The bitmap is
+    // cut to what can land on the canvas's rows (see visible_part): glyph pixels do not depend on a
+    // whole-pixel shift of the layout's origin, so the pixels drawn are those of the whole bitmap, and a
+    // large text mostly off the canvas costs what its visible part costs.
     void draw_wrapped(Canvas& canvas, float x, float y, std::string_view text, const TextStyle& style,
                       Rgba color, const Affine& transform, std::optional<float> wrap) override {
+        if (!factory_ || canvas.empty() || color.a == 0) return;
         const auto layout = create_text_layout(text, style, wrap);
         if (!layout) return;
-        OutlineRenderer* renderer = OutlineRenderer::create();
-        if (!renderer) return;
-        if (SUCCEEDED(layout->Draw(nullptr, renderer, 0, 0))) {
-            const Affine to_canvas = snapped_text_transform(x, y, transform);
-            Painter painter(canvas);
-            painter.set_transform(to_canvas);
-            for (const auto& shape : renderer->outlines().shapes)
-                painter.fill(shape.path, Paint::solid(color), shape.rule);
+        DWRITE_TEXT_METRICS metrics{};
+        const TextSize size = SUCCEEDED(layout->GetMetrics(&metrics))
+                                  ? TextSize{std::max(metrics.width, 1.0f), std::max(metrics.height, 1.0f)}
+                                  : estimate_text_wrapped(text, style.size, wrap);
+        const double m = std::ceil(0.3 * double(style.size));
+        const double wide_px = std::max(2 * m + std::ceil(double(size.width)), 4.0);
+        const double high_px = std::max(2 * m + std::ceil(double(size.height)), 4.0);
+        if (!(wide_px <= 1e9 && high_px <= 1e9)) return;  // NaN too
+        // Bitmap pixel (i, j) stands at (i + x - m, j + y - m) in text space.
+        const Affine t = Affine::translate(double(x) - m, double(y) - m).then(transform);
+        const BitmapRect part = visible_part(std::int64_t(wide_px), std::int64_t(high_px), std::int64_t(m), t,
+                                             canvas.width(), canvas.clip_top(), canvas.clip_bottom());
+        if (part.empty() || (part.x1 - part.x0) * (part.y1 - part.y0) > kMaxBitmapPixels) return;
+        const std::vector<std::uint8_t> bits = render_black_on_white(factory_, layout.Get(), float(m), part);
+        if (bits.empty()) return;
+
+        const int pw = int(part.x1 - part.x0), ph = int(part.y1 - part.y0);
+        const double right = canvas.width(), top = canvas.clip_top(), bottom = canvas.clip_bottom();
+        for (int j = 0; j < ph; ++j) {
+            const std::uint8_t* row = bits.data() + std::size_t(j) * std::size_t(pw) * 4;
+            const double bj = double(part.y0 + j);
+            const double row_x = t.kx * bj + t.tx, row_y = t.sy * bj + t.ty;
+            for (int i = 0; i < pw; ++i) {
+                const std::uint8_t blue = row[std::size_t(i) * 4];
+                if (blue == 255) continue;
+                const double bi = double(part.x0 + i);
+                const double px = std::round(t.sx * bi + row_x), py = std::round(t.ky * bi + row_y);
+                if (!(px >= 0 && px < right && py >= top && py < bottom)) continue;
+                std::uint32_t& word = canvas.row(int(py))[int(px)];
+                word = blend_coverage(word, 255u - blue, color);
+            }
         }
-        renderer->Release();
     }
 
     TextBlock layout_block(std::string_view text, const TextStyle& style,
@@ -450,6 +517,11 @@ class DirectWriteTextEngine final : public TextEngine {
             families_ = build_font_family_list(names);
         });
         return families_;
+    }
+
+    ComPtr<IDWriteTextLayout> layout(std::string_view text, const TextStyle& style,
+                                     std::optional<float> wrap) {
+        return create_text_layout(text, style, wrap);
     }
 
     std::string resolved_family(const TextStyle& style) {
@@ -559,6 +631,11 @@ IDWriteFactory* dwrite_factory() {
 }
 
 TextEngine& directwrite_text_engine() { return instance(); }
+
+IDWriteTextLayout* directwrite_text_layout(std::string_view text, const TextStyle& style,
+                                           std::optional<float> wrap) {
+    return instance().layout(text, style, wrap).Detach();
+}
 
 std::string directwrite_resolved_family(const TextStyle& style) { return instance().resolved_family(style); }
 

@@ -1,13 +1,17 @@
-// text_dwrite_win.h: the DirectWrite text engine of the Windows program, its shared factory and the
-// family resolution it applies. text_dwrite_win.cpp holds the engine, the program's own text renderer
-// (glyph runs become outlines filled through the drawing module) and the per-character font fallback.
+// text_dwrite_win.h: the DirectWrite text engine of the Windows program, its shared factory
+// and the family resolution it applies. text_dwrite_win.cpp holds the engine, the program's own text
+// renderer (glyph runs drawn by a GDI-interop bitmap render target, black on white, whose coverage is
+// blended into the canvas) and the per-character font fallback.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "render/text.h"
 
 struct IDWriteFactory;
+struct IDWriteTextLayout;
 
 namespace velmora {
 
@@ -18,6 +22,12 @@ IDWriteFactory* dwrite_factory();
 // The process's DirectWrite engine. The program installs it (install_text_engine) at start-up; without
 // a factory it measures by the estimate and draws nothing.
 TextEngine& directwrite_text_engine();
+
+// The layout the engine makes for a text (the style's family resolved, the engine's font fallback set):
+// a new reference the caller releases, or null. For tests and benchmarks that look at what DirectWrite
+// laid out, or draw it another way.
+IDWriteTextLayout* directwrite_text_layout(std::string_view text, const TextStyle& style,
+                                           std::optional<float> wrap);
 
 // The installed family a style's family resolves to: itself when installed, else the first installed
 // family of its fallback order, else any installed family ("" without a font collection).

@@ -1,6 +1,6 @@
 // text_layout.h: the line layout of the engines that do not lay out text themselves (the native
 // FreeType stand-in and the fixed-metrics fake of the tests): clusters with advances broken into lines,
-// caret positions and hit tests over the result, and the pixel snap every engine applies when drawing.
+// caret positions and hit tests over the result, and the pixel snap the outline-filling engines apply.
 // DirectWrite lays out, breaks and hit-tests by itself; these rules imitate its left-to-right behaviour.
 #pragma once
 

@@ -86,6 +86,7 @@ struct FakeHost final : CaptureSessionHost {
     bool busy_when_posted = true;
 
     bool throw_on_grab = false;
+    OverlayOutcome outcome{OutcomeCode::Cancelled};
 
     Result<CapturedImage> grab_virtual_screen() override {
         calls.push_back("grab");
@@ -95,7 +96,12 @@ struct FakeHost final : CaptureSessionHost {
     OverlayOutcome run_overlay(const CapturedImage& image, const CaptureJob& job) override {
         calls.push_back("overlay " + std::to_string(image.width) + "x" + std::to_string(image.height) +
                         " for " + std::to_string(job.main_window) + (busy.load() ? " (busy)" : " (idle)"));
-        return OverlayOutcome{OutcomeCode::Cancelled};
+        return outcome;
+    }
+    void run_long_screenshot(const OverlayOutcome& region, const CaptureJob& job) override {
+        calls.push_back("long shot " + std::to_string(region.x) + "," + std::to_string(region.y) + " " +
+                        std::to_string(region.width) + "x" + std::to_string(region.height) + " max " +
+                        std::to_string(job.longshot_max_height) + (busy.load() ? " (busy)" : " (idle)"));
     }
     void show_error(std::string_view text) override {
         // The box is shown while the session still holds the flag.
@@ -141,6 +147,20 @@ TEST(CaptureSessionBody, ASuccessfulGrabRunsTheOverlayWhileBusyAndEndsWithoutABo
     run_capture_session(job, busy, host);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"grab", "overlay 2x2 for 5 (busy)", "post to 5"}));
     EXPECT_FALSE(busy.load());
+}
+
+TEST(CaptureSessionBody, ALongShotOutcomeRunsTheLongScreenshotBeforeTheSessionEnds) {
+    std::atomic<bool> busy{true};
+    FakeHost host(busy);
+    host.grab = CapturedImage{std::vector<std::uint8_t>(16, 255), 2, 2, 0, 0};
+    host.outcome = OverlayOutcome{OutcomeCode::LongShot, -100, 40, 300, 200};
+    CaptureJob job;
+    job.main_window = 5;
+    job.longshot_max_height = 1234;
+    run_capture_session(job, busy, host);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"grab", "overlay 2x2 for 5 (busy)",
+                                                    "long shot -100,40 300x200 max 1234 (busy)", "post to 5"}));
+    EXPECT_FALSE(host.busy_when_posted);
 }
 
 TEST(SessionThread, RunsTheBodyAndJoinsFinishedSessions) {

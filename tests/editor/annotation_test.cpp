@@ -185,14 +185,15 @@ TEST(Bounds, PerKind) {
     };
     for (const Case& c : cases) expect_rect(object_bounds(c.a), c.want, c.what);
 
-    // Rotated by a quarter turn about its centre (50, 25): 50 x 100, grown by 1.
+    // Rotated by a quarter turn about its centre (50, 25): 50 x 100, grown by 1, and by the 2 px its
+    // layer reaches past that.
     wm.tiled = false;
     wm.angle = float(M_PI / 2);
     const RectF r = object_bounds(with(wm));
-    EXPECT_NEAR(r.left, 24, 1e-4);
-    EXPECT_NEAR(r.top, -26, 1e-4);
-    EXPECT_NEAR(r.right, 76, 1e-4);
-    EXPECT_NEAR(r.bottom, 76, 1e-4);
+    EXPECT_NEAR(r.left, 22, 1e-4);
+    EXPECT_NEAR(r.top, -28, 1e-4);
+    EXPECT_NEAR(r.right, 78, 1e-4);
+    EXPECT_NEAR(r.bottom, 78, 1e-4);
 
     // NaN coordinates are skipped.
     expect_rect(object_bounds(with(LineData{{NAN, 2}, {4, NAN}})), {1, -1, 7, 5}, "NaN skipped");

@@ -258,6 +258,25 @@ TEST_F(Watermark, ImageWatermarkFromFileOrNothing) {
     EXPECT_EQ(shifted.pixel(20, 10), (PremulPixel{255, 0, 0, 255}));
     EXPECT_EQ(shifted.pixel(45, 25).a, 0);
 
+    // Rotated: everything it paints lies inside its bounds, and it reaches their pixel rectangle's rows.
+    for (const float angle : {0.3f, 0.79f, 2.1f}) {
+        a.as<WatermarkData>()->angle = angle;
+        Canvas r = blank(60, 60);
+        render_watermark(r, a, {0, 10}, {0, 0, 60, 60}, text);
+        const RectF b = object_bounds(a);
+        int outside = 0, inside = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x) {
+                if (r.pixel(x, y).a == 0) continue;
+                const bool in = float(x) + 1 > b.left && float(x) < b.right && float(y) - 10 + 1 > b.top &&
+                                float(y) - 10 < b.bottom;
+                ++(in ? inside : outside);
+            }
+        EXPECT_EQ(outside, 0) << angle;
+        EXPECT_GT(inside, 300) << angle;
+    }
+    a.as<WatermarkData>()->angle = 0;
+
     a.as<WatermarkData>()->content =
         new_watermark_content(WatermarkImage{shared_text((dir / "missing.png").string())});
     Canvas none = blank(60, 40);

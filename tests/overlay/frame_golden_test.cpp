@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/quiet_overlay_effects.h"
+#include "app/toolbar_catalogue.h"
 #include "editor/annotation.h"
 #include "overlay/frame.h"
 #include "overlay/frame_pool.h"
@@ -77,6 +78,9 @@ class Session {
     explicit Session(float scale, std::uint64_t color_index = 0, int w = kW, int h = kH) {
         OverlayRequest request;
         request.key_hints = false;  // the hint panel's rows depend on the key names of the platform
+        // The toolbar has goldens of its own; here it would only stand in the way of the scripted drags.
+        for (const ToolbarItem& item : toolbar_catalogue())
+            request.hidden_toolbar_items.emplace_back(toolbar_item_id(item));
         request.color_index = color_index;
         auto built = build_overlay_state(pattern_image(w, h), request, scale);
         EXPECT_TRUE(built.has_value());

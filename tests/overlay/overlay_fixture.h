@@ -41,6 +41,8 @@ class RecordingEffects final : public OverlayEffects {
     std::vector<SaveJob> save_as_jobs;
     std::vector<SaveDialogRequest> save_dialogs;
     std::optional<std::string> save_dialog_answer;  // what the dialog returns (none: cancelled)
+    int image_dialogs = 0;
+    std::optional<std::string> image_dialog_answer;  // what the watermark image dialog returns
     std::vector<PinPost> pin_posts;
     PinPostResult pin_post_result = PinPostResult::Posted;
     std::vector<std::string> errors;
@@ -67,6 +69,10 @@ class RecordingEffects final : public OverlayEffects {
         save_dialogs.push_back(r);
         return save_dialog_answer;
     }
+    std::optional<std::string> choose_watermark_image_file() override {
+        ++image_dialogs;
+        return image_dialog_answer;
+    }
     PinPostResult post_pin_image(PinMessage m, const StraightRgbaImage& image, std::int32_t x, std::int32_t y,
                                  WindowHandle pin) override {
         if (pin_post_result == PinPostResult::Posted)
@@ -87,6 +93,7 @@ class RecordingEffects final : public OverlayEffects {
         RecordingEffects fresh;
         fresh.refuse_timers = refuse_timers;
         fresh.save_dialog_answer = save_dialog_answer;
+        fresh.image_dialog_answer = image_dialog_answer;
         fresh.pin_post_result = pin_post_result;
         fresh.copy_text_result = copy_text_result;
         fresh.output_effects = output_effects;

@@ -367,6 +367,24 @@ TEST(OverlayPin, FailuresKeepTheOverlayAndNoSelectionJustCloses) {
         EXPECT_EQ(f.fx.errors, std::vector<std::string>{std::string(overlay_text(text))});
         EXPECT_TRUE(f.fx.outcomes.empty());
     }
+    // A post the main window refused: the overlay stays open with the error instead of losing the image.
+    for (const bool edit : {false, true}) {
+        OverlayRequest request;
+        if (edit)
+            request.pin_edit =
+                PinEditSource{std::vector<std::uint8_t>(30 * 20 * 4, 255), 30, 20, 10, 12, 30, 20, 7};
+        OverlayFixture f(200, 200, request);
+        f.fx.pin_post_result = PinPostResult::PostFailed;
+        if (edit) {
+            f.key(kVkReturn);
+        } else {
+            f.select(kSel);
+            pin_selection(f.state, f.fx);
+        }
+        ASSERT_EQ(f.fx.errors.size(), 1u) << edit;
+        EXPECT_EQ(f.fx.errors[0].rfind("Failed to create the pin: ", 0), 0u) << f.fx.errors[0];
+        EXPECT_TRUE(f.fx.outcomes.empty()) << edit;
+    }
     OverlayFixture f;
     pin_selection(f.state, f.fx);
     EXPECT_TRUE(f.fx.pin_posts.empty());

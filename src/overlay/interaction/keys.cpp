@@ -14,6 +14,12 @@
 #include "overlay/palette.h"
 #include "overlay/results.h"
 #include "overlay/selection_state.h"
+#include "overlay/snap/window_snap.h"
+#include "overlay/toolbar/colorpanel/color_panel.h"
+#include "overlay/toolbar/dropdown_menu.h"
+#include "overlay/toolbar/fontlist/font_list.h"
+#include "overlay/toolbar/toolbar_commands.h"
+#include "overlay/toolbar/toolbar_layout.h"
 
 namespace velmora {
 
@@ -61,23 +67,6 @@ void show_press_again_hint(OverlayState& state, OverlayEffects& fx, std::uint32_
     fx.repaint(grow_rect(state.press_again_hint->rect, 2));
 }
 
-void close_color_panel(OverlayState& state, OverlayEffects& fx) {
-    if (!state.color_panel.open) return;
-    state.color_panel.open = false;
-    state.color_panel.drag = ColorPanelDrag::None;
-    state.color_panel.hovered_preset.reset();
-    fx.repaint(grow_rect(state.color_panel.rect, 2));
-}
-
-void close_menu(OverlayState& state, OverlayEffects& fx, DropdownMenu& menu) {
-    if (!menu.open) return;
-    menu.open = false;
-    menu.hovered_row.reset();
-    std::optional<IRect> r = grow_rect(menu.rect, 2);
-    if (state.toolbar) r = union_rect(r, grow_rect(state.toolbar->bar, 2));
-    fx.repaint(*r);
-}
-
 bool is_arrow_key(std::uint32_t vk) { return vk >= kVkLeft && vk <= kVkDown; }
 
 }  // namespace
@@ -107,18 +96,8 @@ std::uint32_t tool_for_key(const OverlayState& state, std::uint32_t key) {
 }
 
 void select_tool_command(OverlayState& state, OverlayEffects& fx, std::uint8_t tool) {
-    close_color_panel(state, fx);
-    close_menu(state, fx, state.line_style_menu);
-    close_menu(state, fx, state.badge_mark_menu);
-    if (tool == kNoTool) {
-        if (!state.pin_edit) state.tool = kNoTool;
-    } else if (tool < kAnnotationKindCount) {
-        state.tool = tool;
-        // An image watermark without an image asks for one here once the image dialog exists.
-        if (state.color_slot >= 2) regenerate_gradient_palette(state);
-    }
-    relayout_toolbar(state, fx);
-    if (state.toolbar) fx.repaint(grow_rect(state.toolbar->bar, 2));
+    if (tool == kNoTool) return run_toolbar_command(state, fx, toolbar_command(kCmdClearTool));
+    if (tool < kAnnotationKindCount) run_toolbar_command(state, fx, toolbar_command(kCmdSelectTool, tool));
 }
 
 void dispatch_overlay_key(OverlayState& state, OverlayEffects& fx, std::uint32_t key) {
@@ -144,12 +123,7 @@ void handle_cancel_key(OverlayState& state, OverlayEffects& fx, std::uint32_t co
     if (state.color_panel.open) return close_color_panel(state, fx);
     if (state.line_style_menu.open) return close_menu(state, fx, state.line_style_menu);
     if (state.badge_mark_menu.open) return close_menu(state, fx, state.badge_mark_menu);
-    if (state.font_list.open) {
-        state.font_list.open = false;
-        state.font_list.hovered_row.reset();
-        fx.repaint(grow_rect(state.font_list.rect, 2));
-        return;
-    }
+    if (state.font_list.open) return close_font_list(state, fx);
     if (state.text_editor) return;  // the editor commits itself (text input layer)
     if (!state.confirm_cancel || state.document.objects.empty()) return discard_and_close(state, fx);
     if (state.last_cancel_press && state.last_cancel_press->code == code &&
@@ -305,11 +279,10 @@ void handle_wheel(OverlayState& state, OverlayEffects& fx, const WheelEvent& e) 
     const IPoint p{e.screen_point.x - state.origin.x, e.screen_point.y - state.origin.y};
     forget_cancel_press(state, fx);
     const bool up = e.delta >= 1;
-    // Over an open pop-up the wheel belongs to it (the font list scrolls in its own layer).
-    if (state.font_list.open && rect_contains(state.font_list.rect, p)) return;
+    // Over an open pop-up the wheel belongs to it.
+    if (scroll_font_list(state, fx, p, up)) return;
     if (point_in_color_panel(state, p) || point_in_line_style_menu(state, p)) return;
-    // Stepping through snapped control rectangles belongs to the snapping layer; without control
-    // rectangles the wheel goes on to sizes, as it does here.
+    if (wheel_step_snap(state, fx, e.delta)) return;
     if (state.text_editor) return;  // the editor's font size (text input layer)
     const int step = (e.mods.ctrl ? 3 : 1) * (up ? 1 : -1);
     const PointF pf{static_cast<float>(p.x), static_cast<float>(p.y)};

@@ -14,6 +14,7 @@
 #include "overlay/results.h"
 #include "overlay/palette.h"
 #include "overlay/selection_state.h"
+#include "overlay/snap/window_snap.h"
 #include "render/image_asset.h"
 
 namespace velmora {
@@ -29,21 +30,6 @@ void start_new_selection(OverlayState& state, OverlayEffects& fx, IPoint at) {
     state.selection_adjusts = false;
     state.selection_drag = {IRect{at.x, at.y, 1, 1}, at, kSelectionDragMove};
     set_selection(state, fx, IRect{at.x, at.y, 1, 1});
-}
-
-// The snap highlight goes away when a drag starts from a snapped press.
-void clear_window_snap(OverlayState& state, OverlayEffects& fx) {
-    const std::optional<IRect> old = union_rect(state.snap_rect, state.window_rect);
-    state.hovered_window.reset();
-    state.window_rect.reset();
-    state.previous_window_rect.reset();
-    state.snap_rect.reset();
-    state.snap_animation = {};
-    state.control_rects.clear();
-    state.control_index = 0;
-    state.last_request_point.reset();
-    state.rerequest_count = 0;
-    if (old) fx.repaint(grow_rect(*old, 2));
 }
 
 std::optional<IRect> drawing_bounds(const OverlayState& state) {
@@ -295,13 +281,7 @@ void selection_press(OverlayState& state, OverlayEffects& fx, IPoint point, cons
         break;
     case PressKind::Outside:
         if (state.pin_edit) break;
-        if (state.snap_animation.running) {
-            const std::optional<IRect> old = state.snap_rect;
-            state.snap_animation.running = false;
-            state.snap_rect = state.snap_animation.target;
-            fx.kill_timer(kTimerSnapAnimation);
-            if (const auto r = union_rect(old, state.snap_rect)) fx.repaint(grow_rect(*r, 2));
-        }
+        finish_snap_animation(state, fx);
         if (state.snap_rect && rect_contains(*state.snap_rect, point)) {
             state.snap_press = SnapPress{*state.snap_rect, point};
             break;

@@ -346,12 +346,12 @@ void render_watermark(Canvas& canvas, const WatermarkData& mark, Rgba color, Poi
                  std::min(clip.right, float(canvas.width())), std::min(clip.bottom, float(canvas.height()))};
     const RectF area{std::floor(clip.left - offset.x), std::floor(clip.top - offset.y),
                      std::ceil(clip.right - offset.x), std::ceil(clip.bottom - offset.y)};
-    RectF bounds = wm->tiled ? box : rotated_rect_bounds(wm->box, wm->angle);
-    if (!rects_overlap(bounds, area)) return;
+    if (!rects_overlap(wm->tiled ? box : rotated_rect_bounds(wm->box, wm->angle), area)) return;
 
     const float cap = t_fast_preview ? kFastPreviewScale : 1.0f;
     const float scale = std::min(std::sqrt(kLayerPixelBudget / (box.width() * box.height())), cap);
-    if (!wm->tiled) bounds = RectF{bounds.left - 2, bounds.top - 2, bounds.right + 2, bounds.bottom + 2};
+    // A single watermark's layer covers its object bounds (2 px past its rotated box), no more.
+    const RectF bounds = wm->tiled ? box : watermark_bounds(*wm);
 
     RectF region{std::max(area.left, bounds.left), std::max(area.top, bounds.top),
                  std::min(area.right, bounds.right), std::min(area.bottom, bounds.bottom)};

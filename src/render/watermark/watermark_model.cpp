@@ -41,4 +41,10 @@ RectF rotated_rect_bounds(const CornerBox& box, float angle) {
     return e.grown(1);
 }
 
+RectF watermark_bounds(const WatermarkData& mark) {
+    if (mark.tiled) return rotated_rect_bounds(mark.box, 0);
+    const RectF r = rotated_rect_bounds(mark.box, mark.angle);
+    return RectF{r.left - 2, r.top - 2, r.right + 2, r.bottom + 2};
+}
+
 }  // namespace velmora

@@ -41,5 +41,8 @@ struct WatermarkData {
 PointF rotate_point_cs(PointF p, PointF center, float c, float s);
 // The bounds of the box rotated by `angle` about its centre, grown by 1 on every side.
 RectF rotated_rect_bounds(const CornerBox& box, float angle);
+// Everything a watermark paints: a tiled one its unrotated box (grown by 1), a single one its rotated box
+// and the 2 px its layer reaches past it.
+RectF watermark_bounds(const WatermarkData& mark);
 
 }  // namespace velmora

@@ -9,8 +9,16 @@
 //                                           prints "shown" once it is painted and stays until killed;
 //                                           pixel (x, y) of it is R = x*3+y, G = (y*5)^x, B = x+y*7+40
 //                                           (each modulo 256)
+//   velmora_probe scroll X Y W H ROWS STEP  shows rows [top, top + H) of a page of ROWS rows (top 0 first)
+//                                           in a window at that rectangle; each wheel notch down scrolls
+//                                           STEP rows on (up: back), clamped to the page. Prints
+//                                           "top N" each time rows are painted; stays until killed. Page
+//                                           pixel (x, y): v = x * 0x9E3779B1 ^ (y + 1) * 0x85EBCA77,
+//                                           v ^= v >> 15, v *= 0x2C1B3C6D, v ^= v >> 12 (32-bit), then
+//                                           R = v & 255, G = (v >> 8) & 255, B = (v >> 16) & 255
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -110,12 +118,90 @@ int show_pattern(int x, int y, int w, int h) {
     return 0;
 }
 
+std::uint32_t page_rgb(std::uint32_t x, std::uint32_t y) {
+    std::uint32_t v = x * 0x9E3779B1u ^ (y + 1) * 0x85EBCA77u;
+    v ^= v >> 15;
+    v *= 0x2C1B3C6Du;
+    v ^= v >> 12;
+    const std::uint32_t r = v & 255, g = (v >> 8) & 255, b = (v >> 16) & 255;
+    return (r << 16) | (g << 8) | b;
+}
+
+struct ScrollPage {
+    int w = 0, h = 0, rows = 0, step = 0, top = 0;
+    int painted_top = -1;
+    std::vector<std::uint32_t> pixels;  // the whole page, B, G, R, X rows
+};
+ScrollPage g_page;
+
+LRESULT CALLBACK scroll_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+        bi.bmiHeader.biWidth = g_page.w;
+        bi.bmiHeader.biHeight = -g_page.h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        SetDIBitsToDevice(dc, 0, 0, g_page.w, g_page.h, 0, 0, 0, g_page.h,
+                          g_page.pixels.data() + std::size_t(g_page.top) * g_page.w, &bi, DIB_RGB_COLORS);
+        EndPaint(window, &ps);
+        if (g_page.painted_top != g_page.top) {
+            g_page.painted_top = g_page.top;
+            GdiFlush();
+            std::printf("top %d\n", g_page.top);
+            std::fflush(stdout);
+        }
+        return 0;
+    }
+    if (message == WM_MOUSEWHEEL) {
+        const int notches = GET_WHEEL_DELTA_WPARAM(wparam) / WHEEL_DELTA;
+        const int top = std::max(0, std::min(g_page.rows - g_page.h, g_page.top - notches * g_page.step));
+        if (top != g_page.top) {
+            g_page.top = top;
+            InvalidateRect(window, nullptr, FALSE);
+            UpdateWindow(window);
+        } else {
+            std::printf("top %d\n", g_page.top);  // at an end: nothing moves, but the notch is answered
+            std::fflush(stdout);
+        }
+        return 0;
+    }
+    if (message == WM_ERASEBKGND) return 1;
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+int show_scroll_page(int x, int y, int w, int h, int rows, int step) {
+    g_page = {w, h, std::max(rows, h), step, 0, -1, {}};
+    g_page.pixels.resize(std::size_t(w) * g_page.rows);
+    for (int py = 0; py < g_page.rows; ++py)
+        for (int px = 0; px < w; ++px) g_page.pixels[std::size_t(py) * w + px] = page_rgb(px, py);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = scroll_proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"velmora.test.scroll";
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, wc.lpszClassName, L"scroll", WS_POPUP, x, y,
+                                  w, h, nullptr, nullptr, wc.hInstance, nullptr);
+    if (!window) return 3;
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    UpdateWindow(window);
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc >= 6 && std::wstring(argv[1]) == L"pattern") {
         const auto n = [&](int i) { return static_cast<int>(std::wcstol(argv[i], nullptr, 0)); };
         return show_pattern(n(2), n(3), n(4), n(5));
+    }
+    if (argc >= 8 && std::wstring(argv[1]) == L"scroll") {
+        const auto n = [&](int i) { return static_cast<int>(std::wcstol(argv[i], nullptr, 0)); };
+        return show_scroll_page(n(2), n(3), n(4), n(5), n(6), n(7));
     }
     if (argc < 3) {
         std::fprintf(stderr, "usage: velmora_probe count|windows|post CLASS ...\n");

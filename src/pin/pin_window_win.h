@@ -1,0 +1,77 @@
+// pin_window_win.h: the pin windows ("velmora.pin"): creation with the limit and placement, the window's
+// `PinState`, presentation through a layered window, zoom, the window procedure (drag, nudge, wheel, keys,
+// border hotkey, context menu), the border toggle of all pins and the replacement of a pin's image after
+// an edit. Everything runs on the UI thread; the pixel work is pin_pixels.h, the numbers pin_geometry.h.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+
+#include "common/result.h"
+#include "output/rgba_image.h"
+#include "pin/pin_geometry.h"
+#include "render/canvas.h"
+#include "render/present_win.h"
+
+namespace velmora {
+
+// Timer of the smooth zoom pass, 120 ms after the last wheel notch.
+inline constexpr UINT_PTR kPinSmoothTimer = 1001;
+inline constexpr UINT kPinSmoothDelayMs = 120;
+
+// One per pin window, owned by it (GWLP_USERDATA) and freed at WM_NCDESTROY.
+struct PinState {
+    Canvas base;    // zoom 1, with the 1-pixel border when border_width is 1
+    Canvas shown;   // at the current zoom; the window always has its size
+    Canvas source;  // zoom 1 without border
+    HWND window = nullptr;
+    DibSurface dib;  // the shown size once presented
+    POINT drag_origin{};
+    POINT window_origin{};
+    std::uint32_t border_width = 0;
+    bool dragging = false;
+    std::uint8_t opacity = 255;
+
+    float zoom() const {
+        return base.width() > 0 ? static_cast<float>(shown.width()) / static_cast<float>(base.width()) : 1.0f;
+    }
+};
+
+struct PinArgs {
+    StraightRgbaImage image;  // consumed
+    HINSTANCE instance = nullptr;
+    bool centre = true;
+    std::optional<PinPoint> position;  // the image's top-left on screen
+    bool border = false;
+};
+
+// A new pin, shown topmost and listed; or the error text (the limit case has shown its own box).
+Result<HWND> create_pin(PinArgs args);
+
+// The state of one of this program's live pins: a window in `PinList` that carries a state. Null for
+// any other handle, so a window named in a message is never trusted by its class name alone.
+PinState* live_pin_state(HWND window);
+
+Result<void> present_pin(PinState& state);
+void rescale_pin(PinState& state, float factor, bool fast);
+void finish_pin_smooth_scale(PinState& state);
+// The image inside the border, on screen.
+PinRect pin_content_rect(const PinState& state);
+// The shown image without its border as straight RGBA.
+std::optional<StraightRgbaImage> copy_pin_content(const PinState& state);
+// The edited image in place of the pin's, at zoom 1 with the border kept; its top-left lands where the
+// old image's was. On error the pin keeps its old image.
+Result<void> replace_pin_image(PinState& state, const StraightRgbaImage& image);
+
+void show_window_topmost(HWND window, bool show);
+// Shows a live pin again (after its edit); other handles are ignored.
+void show_pin_window(HWND window);
+
+// WM_APP_TOGGLE_PIN_BORDERS: rebuilds every pin whose border differs from the new state; the new state,
+// or none when there is no pin (then nothing changes).
+std::optional<bool> toggle_all_pin_borders();
+
+LRESULT CALLBACK pin_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+}  // namespace velmora
