@@ -9,6 +9,7 @@
 
 #include "capture/capture.h"
 #include "capture/hdr/hdr_frame_source_win.h"
+#include "capture/hdr/region_frames.h"
 #include "common/debug_log.h"
 #include "common/handles_win.h"
 #include "common/shell_win.h"
@@ -73,51 +74,40 @@ Result<std::unique_ptr<FallbackFrameSource>> FallbackFrameSource::open(std::int3
     return source;
 }
 
-Result<std::vector<std::uint8_t>> FallbackFrameSource::grab() {
-    if (std::unique_ptr<HdrFrameSource> session = std::move(session_)) {
-        // The first frame of a session is waited for; later ticks poll once and repeat the last frame.
-        Result<HdrRegionGrab> got = grab_hdr_region(*session, !have_frame_);
-        if (!got) return fail(std::move(got.error()));  // the session stays dropped: GDI from now on
-        if (auto* pixels = std::get_if<std::vector<std::uint8_t>>(&*got)) {
-            last_frame_ = std::move(*pixels);
-            have_frame_ = true;
-            session_ = std::move(session);
-        } else if (std::holds_alternative<NoNewFrame>(*got)) {
-            session_ = std::move(session);
-            if (last_frame_.empty()) return fail("HDR capture produced no first frame");
-        } else {
-            // The system took the duplication away (a mode change, a secure desktop): rebuild it once.
-            session.reset();
-            have_frame_ = false;
-            HdrOpenResult rebuilt = open_hdr_frame_source(x_, y_, width_, height_);
-            if (auto* error = std::get_if<std::string>(&rebuilt)) return fail(*error);
-            if (std::holds_alternative<NoHdrOutput>(rebuilt)) {
-                Result<std::vector<std::uint8_t>> frame = grab_region_gdi(x_, y_, width_, height_);
-                if (!frame) return frame;
-                last_frame_ = std::move(*frame);
-            } else {
-                session = std::move(std::get<std::unique_ptr<HdrFrameSource>>(rebuilt));
-                Result<HdrRegionGrab> again = grab_hdr_region(*session, true);
-                if (!again) return fail(std::move(again.error()));
-                if (std::holds_alternative<SessionLost>(*again)) {
-                    return fail("HDR session failed again after rebuild");
-                }
-                if (auto* first = std::get_if<std::vector<std::uint8_t>>(&*again)) {
-                    last_frame_ = std::move(*first);
-                    have_frame_ = true;
-                }
-                session_ = std::move(session);
-                if (last_frame_.empty()) return fail("HDR capture produced no first frame");
-            }
-        }
-    } else {
-        Result<std::vector<std::uint8_t>> frame = grab_region_gdi(x_, y_, width_, height_);
-        if (!frame) return frame;
-        last_frame_ = std::move(*frame);
+// The source's session and GDI grab as the tick of region_frames.h sees them.
+class FallbackFrameSource::Frames final : public RegionFrames {
+  public:
+    explicit Frames(FallbackFrameSource& source) : source_(source) {}
+    bool has_session() const override { return source_.session_ != nullptr; }
+    Result<HdrRegionGrab> grab_session(bool wait) override {
+        return grab_hdr_region(*source_.session_, wait);
     }
-    const std::uint64_t expected = std::uint64_t(std::uint32_t(width_)) * std::uint32_t(height_) * 4;
-    if (last_frame_.size() != expected) return fail("Frame size mismatch");
-    return last_frame_;
+    void drop_session() override { source_.session_.reset(); }
+    Result<bool> reopen_session() override {
+        HdrOpenResult rebuilt =
+            open_hdr_frame_source(source_.x_, source_.y_, source_.width_, source_.height_);
+        if (auto* error = std::get_if<std::string>(&rebuilt)) return fail(std::move(*error));
+        if (auto* session = std::get_if<std::unique_ptr<HdrFrameSource>>(&rebuilt)) {
+            source_.session_ = std::move(*session);
+        }
+        return source_.session_ != nullptr;
+    }
+    Result<std::vector<std::uint8_t>> grab_gdi() override {
+        return grab_region_gdi(source_.x_, source_.y_, source_.width_, source_.height_);
+    }
+
+  private:
+    FallbackFrameSource& source_;
+};
+
+Result<std::vector<std::uint8_t>> FallbackFrameSource::grab() {
+    Frames frames(*this);
+    RegionFrameMemory memory{std::move(last_frame_), have_frame_,
+                             std::size_t(std::uint32_t(width_)) * std::uint32_t(height_) * 4};
+    Result<std::vector<std::uint8_t>> frame = next_region_frame(frames, memory);
+    last_frame_ = std::move(memory.last_frame);
+    have_frame_ = memory.have_frame;
+    return frame;
 }
 
 }  // namespace velmora

@@ -36,6 +36,7 @@ class FallbackFrameSource final : public FrameSource {
     Result<std::vector<std::uint8_t>> grab() override;
 
   private:
+    class Frames;  // the session and GDI grab for the tick (capture/hdr/region_frames.h)
     FallbackFrameSource(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
 
     std::vector<std::uint8_t> last_frame_;
