@@ -1,6 +1,7 @@
 // Pin zoom benchmarks: one wheel notch (the nearest-neighbour resample of the base and the rows for the
-// layered window, at full and at reduced opacity) and the smooth pass after the last notch (box filter
-// when shrinking, bilinear when enlarging), on a 1920 x 1080 pin and on the largest shown size, 4096 x 4096.
+// layered window, at full and at reduced opacity), the smooth pass after the last notch (box filter when
+// shrinking, bilinear when enlarging; made on a worker thread) and what the UI thread does with its
+// result, on a 1920 x 1080 pin and on the largest shown size, 4096 x 4096.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -47,6 +48,18 @@ void smooth(benchmark::State& state, int w, int h, int delta) {
     state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height));
 }
 
+// What the UI thread does when a smooth pass made on a worker arrives: the rows for the layered window.
+void present(benchmark::State& state, int w, int h, std::uint8_t opacity) {
+    const Canvas shown = pattern(w, h);
+    std::vector<std::uint8_t> dib(std::size_t(w) * h * 4);
+    for (auto _ : state) {
+        pin_present_rows(shown, opacity, dib);
+        benchmark::DoNotOptimize(dib.data());
+    }
+}
+
+BENCHMARK_CAPTURE(present, opaque_4096x4096, 4096, 4096, 255)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(present, opacity_200_4096x4096, 4096, 4096, 200)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(notch, up_1920x1080, 1920, 1080, 120, 255)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(notch, up_1920x1080_opacity_200, 1920, 1080, 120, 200)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(notch, down_4096x4096, 4096, 4096, -120, 255)->Unit(benchmark::kMillisecond);

@@ -27,7 +27,8 @@ using testing::FakeWindow;
 FakeSnapPlatform two_hundred_windows(bool stacked) {
     FakeSnapPlatform p;
     for (WindowHandle h = 1; h < 200; ++h) {
-        FakeWindow w = testing::plain_window(h, stacked ? IRect{0, 0, 1920, 1080} : IRect{1700, 900, 100, 100});
+        FakeWindow w =
+            testing::plain_window(h, stacked ? IRect{0, 0, 1920, 1080} : IRect{1700, 900, 100, 100});
         if (stacked) {
             w.cloaked = h % 3 == 0;
             w.minimised = h % 3 == 1;
@@ -86,8 +87,8 @@ void BM_ControlWalk400(benchmark::State& st) {
         std::size_t next = 0;
         for (int i = 0; i < 25; ++i) {
             const int inset = level * 10;
-            const IRect r = i == 24 ? IRect{inset, inset, 1600 - 2 * inset, 1000 - 2 * inset}
-                                    : IRect{1700, 1000, 10, 10};
+            const IRect r =
+                i == 24 ? IRect{inset, inset, 1600 - 2 * inset, 1000 - 2 * inset} : IRect{1700, 1000, 10, 10};
             const std::size_t e = t.add(parent, r);
             if (i == 24) next = e;
         }

@@ -26,6 +26,9 @@ constexpr uint32_t WM_APP_ACTIVATE_OVERLAY = kWmApp + 1;
 constexpr uint32_t WM_APP_CONTROL_SNAP_REPLY = kWmApp + 4;
 // WM_APP_QUICK_SAVE_DONE (+48) and WM_APP_COPY_DONE (+49) come from output/job_messages.h.
 
+// Pin windows.
+constexpr uint32_t WM_APP_PIN_SMOOTH_DONE = kWmApp + 1;  // a smooth zoom pass waits in the pin's slot
+
 // Settings window.
 constexpr uint32_t WM_APP_UPDATE_STATE = kWmApp + 20;
 constexpr uint32_t WM_APP_THEME_CHANGED = kWmApp + 81;

@@ -53,8 +53,11 @@ AutostartStatus autostart_error_status(std::uint32_t hresult, std::string_view e
 }
 
 std::vector<std::string> schtasks_create_args(std::string_view exe_path, bool elevated) {
-    return {"/Create", "/F",          "/TN", kAutostartTaskName, "/TR", fmt::format("\"{}\"", exe_path),
-            "/SC",     "ONLOGON",     "/RL", elevated ? "HIGHEST" : "LIMITED"};
+    return {"/Create", "/F",
+            "/TN",     kAutostartTaskName,
+            "/TR",     fmt::format("\"{}\"", exe_path),
+            "/SC",     "ONLOGON",
+            "/RL",     elevated ? "HIGHEST" : "LIMITED"};
 }
 
 std::vector<std::string> schtasks_delete_args() { return {"/Delete", "/F", "/TN", kAutostartTaskName}; }

@@ -19,8 +19,8 @@ inline constexpr char kAutostartTaskName[] = "velmora";
 struct AutostartStatus {
     enum class Kind : std::uint8_t { NotInstalled, Installed, Disabled, OtherExe, NoLogonTrigger, Error };
     Kind kind = Kind::NotInstalled;
-    std::string expected;  // OtherExe: the running program's path
-    std::string actual;    // OtherExe: the path the task runs
+    std::string expected;                                     // OtherExe: the running program's path
+    std::string actual;                                       // OtherExe: the path the task runs
     SettingsText error = SettingsText::AutostartQueryFailed;  // Error: one of the texts 150 to 153
 
     static AutostartStatus error_of(SettingsText text) { return {Kind::Error, {}, {}, text}; }

@@ -1,11 +1,17 @@
 // autostart_win.cpp: schtasks and the Task Scheduler COM reads behind the auto-start status.
 #include "app/autostart_win.h"
 
-#include <windows.h>
+#include <fmt/format.h>
 #include <oleauto.h>
 #include <taskschd.h>
+#include <windows.h>
 
-#include <fmt/format.h>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "app/system_probes_win.h"
 #include "capture/hdr/com_ptr_win.h"
@@ -32,7 +38,9 @@ class Bstr {
         b_ = nullptr;
         return &b_;
     }
-    std::string text() const { return b_ ? from_wide(std::wstring_view(b_, SysStringLen(b_))) : std::string(); }
+    std::string text() const {
+        return b_ ? from_wide(std::wstring_view(b_, SysStringLen(b_))) : std::string();
+    }
 
   private:
     BSTR b_ = nullptr;
@@ -101,6 +109,40 @@ AutostartStatus read_task(const std::string& exe) {
     return decide_autostart_status(facts, exe);
 }
 
+struct AsyncResult {
+    std::atomic<bool> busy{false};
+    std::mutex mutex;
+    std::optional<AutostartStatus> status;
+};
+AsyncResult& async_result() {
+    static AsyncResult r;
+    return r;
+}
+
+// Detached: the job ends by itself within the schtasks wait, and only the slot and a posted message
+// outlive it.
+bool start_async(std::function<AutostartStatus()> job, HWND notify, UINT message) {
+    AsyncResult& r = async_result();
+    if (r.busy.exchange(true)) return false;
+    try {
+        std::thread([job = std::move(job), notify, message] {
+            AutostartStatus status = job();
+            AsyncResult& res = async_result();
+            {
+                std::lock_guard lock(res.mutex);
+                res.status = std::move(status);
+            }
+            res.busy.store(false);
+            if (notify) PostMessageW(notify, message, 0, 0);
+        }).detach();
+    } catch (const std::system_error& e) {
+        debug_line("autostart worker could not start: {}", e.what());
+        r.busy.store(false);
+        return false;
+    }
+    return true;
+}
+
 class WindowsAutostartSystem final : public AutostartSystem {
   public:
     std::string current_exe_path() override { return velmora::current_exe_path(); }
@@ -142,6 +184,20 @@ AutostartStatus query_autostart_task() {
 AutostartSystem& windows_autostart_system() {
     static WindowsAutostartSystem system;
     return system;
+}
+
+bool autostart_query_async(HWND notify, UINT message) {
+    return start_async([] { return query_autostart_task(); }, notify, message);
+}
+
+bool autostart_toggle_async(const AutostartStatus& current, HWND notify, UINT message) {
+    return start_async([current] { return autostart_toggle(current); }, notify, message);
+}
+
+std::optional<AutostartStatus> autostart_take_result() {
+    AsyncResult& r = async_result();
+    std::lock_guard lock(r.mutex);
+    return std::exchange(r.status, std::nullopt);
 }
 
 }  // namespace velmora

@@ -3,6 +3,9 @@
 // and autostart_toggle on the UI thread; schtasks is waited for at most kSchtasksWaitMs.
 #pragma once
 
+#include <windows.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,5 +26,12 @@ inline AutostartStatus autostart_query() { return query_autostart_task(); }
 inline AutostartStatus autostart_toggle(const AutostartStatus& current) {
     return toggle_autostart(current, windows_autostart_system());
 }
+
+// The same on a worker thread, so a slow Task Scheduler or schtasks never holds the settings window: the
+// new status waits in autostart_take_result and `message` is posted to `notify`. One job at a time:
+// false (nothing started) while one runs or when its thread cannot start.
+bool autostart_query_async(HWND notify, UINT message);
+bool autostart_toggle_async(const AutostartStatus& current, HWND notify, UINT message);
+std::optional<AutostartStatus> autostart_take_result();
 
 }  // namespace velmora

@@ -1,5 +1,5 @@
-// main_window_services_win.cpp: the pin-window check, the updater's entries, and the entries of the
-// subsystems still to come.
+// main_window_services_win.cpp: the pin-window check and the entries of the pins (forwarded to src/pin),
+// the updater and the subsystems still to come.
 #include "app/main_window_services_win.h"
 
 #include <string_view>

@@ -42,9 +42,9 @@ void replace_pin_image(AppState& state, HWND pin, UniqueGlobal block);
 void show_pin_window(HWND pin);
 // The save-as of a live pin.
 void save_pin(AppState& state, HWND pin);
-// The first update check, a few seconds after start-up.
+// The first update check, a few seconds after start-up (updater_win.h; no longer a stand-in).
 void update_check_spawn(std::optional<std::string> skipped_version, bool silent);
-// The version text of an available update, when the update state says one is available.
+// The version text (x.y.z) of an available update, when the update state says one is available.
 std::optional<std::string> available_update_version();
 
 }  // namespace seam

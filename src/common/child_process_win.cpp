@@ -26,13 +26,13 @@ Result<ChildRun> run_system_tool(std::wstring_view tool, const std::wstring& com
 
     // One inheritable handle to NUL serves all three streams; it is the only handle the child inherits.
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    UniqueHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                 OPEN_EXISTING, 0, nullptr));
+    UniqueHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inherit, OPEN_EXISTING, 0, nullptr));
     if (nul.get() == INVALID_HANDLE_VALUE) nul.release();
     if (!nul) return fail(fmt::format("cannot open NUL: {}", last_error_text()));
 
     STARTUPINFOEXW si{};
-    si.StartupInfo.cb = sizeof(si);
+    si.StartupInfo.cb = sizeof(si.StartupInfo);
     si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     si.StartupInfo.hStdInput = nul.get();
     si.StartupInfo.hStdOutput = nul.get();
@@ -44,10 +44,12 @@ Result<ChildRun> run_system_tool(std::wstring_view tool, const std::wstring& com
     auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attr_buf.data());
     DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT;
     HANDLE inherited = nul.get();
-    if (attr_size && InitializeProcThreadAttributeList(attrs, 1, 0, &attr_size)) {
-        if (UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &inherited, sizeof(inherited),
-                                      nullptr, nullptr)) {
+    const bool attrs_ready = attr_size && InitializeProcThreadAttributeList(attrs, 1, 0, &attr_size);
+    if (attrs_ready) {
+        if (UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &inherited,
+                                      sizeof(inherited), nullptr, nullptr)) {
             si.lpAttributeList = attrs;
+            si.StartupInfo.cb = sizeof(si);
             flags |= EXTENDED_STARTUPINFO_PRESENT;
         }
     }
@@ -57,8 +59,9 @@ Result<ChildRun> run_system_tool(std::wstring_view tool, const std::wstring& com
     const BOOL created = CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
                                         folder->c_str(), &si.StartupInfo, &pi);
     const DWORD create_error = GetLastError();
-    if (si.lpAttributeList) DeleteProcThreadAttributeList(attrs);
-    if (!created) return fail(fmt::format("cannot start {}: {}", from_wide(app), system_error_text(create_error)));
+    if (attrs_ready) DeleteProcThreadAttributeList(attrs);
+    if (!created)
+        return fail(fmt::format("cannot start {}: {}", from_wide(app), system_error_text(create_error)));
     UniqueHandle process(pi.hProcess);
     UniqueHandle thread(pi.hThread);
 

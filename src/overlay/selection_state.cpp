@@ -1,6 +1,5 @@
 // selection_state.cpp: selection, object selection, decorations and hint panel of the overlay record.
 #include "overlay/selection_state.h"
-#include "overlay/snap/window_snap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "overlay/overlay_geometry.h"
 #include "overlay/toolbar/toolbar_commands.h"
 #include "overlay/toolbar/toolbar_layout.h"
+#include "overlay/snap/window_snap.h"
 
 namespace velmora {
 
@@ -211,7 +211,8 @@ void set_selection(OverlayState& state, OverlayEffects& fx, std::optional<IRect>
 void apply_selection_rect(OverlayState& state, OverlayEffects& fx, IRect rect) {
     // The snap result is taken: the highlight it showed, with the size labels of the window and of a
     // snapped control, is repainted after the selection is set.
-    const std::optional<IRect> old_snap = union_rect(snap_area(state, state.snap_rect), snap_area(state, state.window_rect));
+    const std::optional<IRect> old_snap =
+        union_rect(snap_area(state, state.snap_rect), snap_area(state, state.window_rect));
     state.snap_rect.reset();
     state.window_rect.reset();
     state.previous_window_rect.reset();

@@ -2,6 +2,7 @@
 #include "pin/pin_pixels.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -293,9 +294,11 @@ std::optional<StraightRgbaImage> copy_pin_content(const Canvas& shown, std::int3
 }
 
 void pin_present_rows(const Canvas& shown, std::uint8_t opacity, std::span<std::uint8_t> dib) {
-    const std::size_t w = static_cast<std::size_t>(shown.width()),
-                      h = static_cast<std::size_t>(shown.height());
+    const std::size_t w = static_cast<std::size_t>(shown.width()), h = static_cast<std::size_t>(shown.height());
     if (dib.size() < w * h * 4) return;
+    // x * opacity / 255 for every byte value: a lookup instead of four divisions per pixel.
+    std::array<std::uint8_t, 256> scale{};
+    for (unsigned v = 0; v < 256; ++v) scale[v] = static_cast<std::uint8_t>(v * opacity / 255);
     for_row_bands(h, w * 4, [&](IndexRange rows) {
         for (std::size_t y = rows.begin; y < rows.end; ++y) {
             const std::uint32_t* src = shown.row(static_cast<int>(y));
@@ -307,10 +310,10 @@ void pin_present_rows(const Canvas& shown, std::uint8_t opacity, std::span<std::
             }
             for (std::size_t x = 0; x < w; ++x) {
                 const PremulPixel p = unpack_premul(src[x]);
-                dst[4 * x + 0] = static_cast<std::uint8_t>(p.b * opacity / 255);
-                dst[4 * x + 1] = static_cast<std::uint8_t>(p.g * opacity / 255);
-                dst[4 * x + 2] = static_cast<std::uint8_t>(p.r * opacity / 255);
-                dst[4 * x + 3] = static_cast<std::uint8_t>(p.a * opacity / 255);
+                dst[4 * x + 0] = scale[p.b];
+                dst[4 * x + 1] = scale[p.g];
+                dst[4 * x + 2] = scale[p.r];
+                dst[4 * x + 3] = scale[p.a];
             }
         }
     });

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "app/app_messages.h"
@@ -221,7 +222,7 @@ Result<HWND> create_pin(PinArgs args) {
     if (!window) return fail(overlay_text_with(OverlayText::PinWindowCreateFailed, {"e", last_error_text()}));
     ImmAssociateContext(window, nullptr);
 
-    state->base = std::move(*base);
+    state->base = std::make_shared<const Canvas>(std::move(*base));
     state->shown = std::move(*shown);
     state->source = std::move(*source);
     state->window = window;
@@ -258,10 +259,12 @@ Result<void> present_pin(PinState& state) {
 }
 
 void rescale_pin(PinState& state, float factor, bool fast) {
-    const PinSize size = zoomed_pin_size(size_of(state.base), factor);
+    const PinSize size = zoomed_pin_size(size_of(*state.base), factor);
     if (fast && size == size_of(state.shown)) return;
-    std::optional<Canvas> next = fast ? sample_nearest(state.base, size) : resize_pin_image(state.base, size);
+    std::optional<Canvas> next =
+        fast ? sample_nearest(*state.base, size) : resize_pin_image(*state.base, size);
     if (!next) return;
+    ++state.smooth_generation;
     state.shown = std::move(*next);
     const RECT r = window_rect(state.window);
     const PinPoint at = keep_centre(r.left, r.top, r.right, r.bottom, size);
@@ -274,6 +277,47 @@ void finish_pin_smooth_scale(PinState& state) {
     KillTimer(state.window, kPinSmoothTimer);
     rescale_pin(state, state.zoom(), false);
 }
+
+void start_pin_smooth_scale(PinState& state) {
+    KillTimer(state.window, kPinSmoothTimer);
+    const PinSize size = zoomed_pin_size(size_of(*state.base), state.zoom());
+    const std::uint64_t generation = ++state.smooth_generation;
+    try {
+        // Detached: nobody waits for a zoom. The worker holds its own references to the base image and
+        // to the result slot, so it finishes safely even when the pin is closed meanwhile; a post to a
+        // window that is gone fails and the result is freed with the slot.
+        std::thread([base = state.base, slot = state.smooth_result, window = state.window, size, generation] {
+            std::optional<Canvas> image = resize_pin_image(*base, size);
+            {
+                std::lock_guard lock(slot->mutex);
+                if (generation < slot->generation) return;
+                slot->generation = generation;
+                slot->image = std::move(image);
+            }
+            PostMessageW(window, WM_APP_PIN_SMOOTH_DONE, 0, 0);
+        }).detach();
+    } catch (const std::exception&) {
+        finish_pin_smooth_scale(state);  // no thread: done here, as late as it is
+    }
+}
+
+namespace {
+
+void take_smooth_result(PinState& state) {
+    std::optional<Canvas> image;
+    {
+        std::lock_guard lock(state.smooth_result->mutex);
+        if (state.smooth_result->generation == state.smooth_generation)
+            image = std::move(state.smooth_result->image);
+        state.smooth_result->image.reset();
+    }
+    // A pass of an older zoom or base is not shown; one of the current zoom has the shown size.
+    if (!image || image->width() != state.shown.width() || image->height() != state.shown.height()) return;
+    state.shown = std::move(*image);
+    (void)present_pin(state);
+}
+
+}  // namespace
 
 PinRect pin_content_rect(const PinState& state) {
     const RECT r = window_rect(state.window);
@@ -294,8 +338,9 @@ Result<void> replace_pin_image(PinState& state, const StraightRgbaImage& image) 
     auto shown = base->clone();
     if (!shown) return fail(std::string(overlay_text(OverlayText::PinBorderComposeFailed)));
     KillTimer(state.window, kPinSmoothTimer);
+    ++state.smooth_generation;
     state.source = std::move(*source);
-    state.base = std::move(*base);
+    state.base = std::make_shared<const Canvas>(std::move(*base));
     state.shown = std::move(*shown);
     SetWindowPos(state.window, HWND_TOPMOST, before.x - b, before.y - b, state.shown.width(),
                  state.shown.height(), SWP_SHOWWINDOW | SWP_NOACTIVATE);
@@ -330,10 +375,11 @@ std::optional<bool> toggle_all_pin_borders() {
         if (!base) continue;
         const std::uint32_t old_border = state->border_width;
         state->border_width = next;
-        state->base = std::move(*base);
+        state->base = std::make_shared<const Canvas>(std::move(*base));
+        ++state->smooth_generation;
         const BorderToggleGeometry g =
-            border_toggle_geometry(r.left, r.top, size_of(state->base), zoom, old_border, next);
-        std::optional<Canvas> shown = resize_pin_image(state->base, g.size);
+            border_toggle_geometry(r.left, r.top, size_of(*state->base), zoom, old_border, next);
+        std::optional<Canvas> shown = resize_pin_image(*state->base, g.size);
         if (!shown) continue;
         state->shown = std::move(*shown);
         SetWindowPos(state->window, HWND_TOPMOST, g.origin.x, g.origin.y, static_cast<int>(g.size.width),
@@ -364,7 +410,10 @@ LRESULT CALLBACK pin_window_proc(HWND window, UINT message, WPARAM wparam, LPARA
             }
             break;
         case WM_TIMER:
-            if (wparam == kPinSmoothTimer) finish_pin_smooth_scale(*state);
+            if (wparam == kPinSmoothTimer) start_pin_smooth_scale(*state);
+            return 0;
+        case WM_APP_PIN_SMOOTH_DONE:
+            take_smooth_result(*state);
             return 0;
         case WM_MOUSEMOVE:
             if (state->dragging && (wparam & MK_LBUTTON)) {

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "common/result.h"
@@ -20,9 +22,19 @@ namespace velmora {
 inline constexpr UINT_PTR kPinSmoothTimer = 1001;
 inline constexpr UINT kPinSmoothDelayMs = 120;
 
+// A smooth pass made on a worker thread, waiting for its pin window. Shared by the two, so a pin closed
+// meanwhile leaves the worker a place to put its result, freed when the worker ends.
+struct PinSmoothResult {
+    std::mutex mutex;
+    std::uint64_t generation = 0;
+    std::optional<Canvas> image;
+};
+
 // One per pin window, owned by it (GWLP_USERDATA) and freed at WM_NCDESTROY.
 struct PinState {
-    Canvas base;    // zoom 1, with the 1-pixel border when border_width is 1
+    // Zoom 1, with the 1-pixel border when border_width is 1. Never changed in place, only replaced, so a
+    // smooth pass still running on a worker reads it safely.
+    std::shared_ptr<const Canvas> base;
     Canvas shown;   // at the current zoom; the window always has its size
     Canvas source;  // zoom 1 without border
     HWND window = nullptr;
@@ -32,9 +44,14 @@ struct PinState {
     std::uint32_t border_width = 0;
     bool dragging = false;
     std::uint8_t opacity = 255;
+    // Counts every change of the shown size or of base; a smooth pass of an older count is dropped.
+    std::uint64_t smooth_generation = 0;
+    std::shared_ptr<PinSmoothResult> smooth_result = std::make_shared<PinSmoothResult>();
 
     float zoom() const {
-        return base.width() > 0 ? static_cast<float>(shown.width()) / static_cast<float>(base.width()) : 1.0f;
+        return base && base->width() > 0
+                   ? static_cast<float>(shown.width()) / static_cast<float>(base->width())
+                   : 1.0f;
     }
 };
 
@@ -55,7 +72,11 @@ PinState* live_pin_state(HWND window);
 
 Result<void> present_pin(PinState& state);
 void rescale_pin(PinState& state, float factor, bool fast);
+// The smooth pass of the current zoom, now, on the calling thread (before an edit takes the image).
 void finish_pin_smooth_scale(PinState& state);
+// The smooth pass 120 ms after the last notch: made on a worker thread, so a large pin does not hold up
+// the UI thread, and taken by the window (WM_APP_PIN_SMOOTH_DONE) only while it is still current.
+void start_pin_smooth_scale(PinState& state);
 // The image inside the border, on screen.
 PinRect pin_content_rect(const PinState& state);
 // The shown image without its border as straight RGBA.

@@ -2,10 +2,9 @@
 // error text of its step.
 #include "update/https_client_win.h"
 
+#include <fmt/format.h>
 #include <windows.h>
 #include <winhttp.h>
-
-#include <fmt/format.h>
 
 #include <memory>
 #include <vector>
@@ -67,15 +66,16 @@ Result<void> winhttp_send(HINTERNET request, const std::string& host) {
 }
 
 Result<void> winhttp_receive(HINTERNET request, const std::string& host) {
-    if (!WinHttpReceiveResponse(request, nullptr)) return fail(fmt::format("{} 未响应（错误码 {}）", host, GetLastError()));
+    if (!WinHttpReceiveResponse(request, nullptr))
+        return fail(fmt::format("{} 未响应（错误码 {}）", host, GetLastError()));
     return ok();
 }
 
 Result<DWORD> winhttp_query_header(HINTERNET request) {
     DWORD status = 0;
     DWORD size = sizeof(status);
-    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
-                             &status, &size, WINHTTP_NO_HEADER_INDEX)) {
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
         return fail(fmt::format("读取状态码失败：{}", last_error_text()));
     }
     return status;
@@ -101,7 +101,8 @@ std::optional<std::uint64_t> content_length(HINTERNET request) {
 
 Result<DWORD> winhttp_read_chunk(HINTERNET request, std::vector<std::uint8_t>& buf) {
     DWORD read = 0;
-    if (!WinHttpReadData(request, buf.data(), static_cast<DWORD>(buf.size()), &read)) return fail("读取响应失败");
+    if (!WinHttpReadData(request, buf.data(), static_cast<DWORD>(buf.size()), &read))
+        return fail("读取响应失败");
     return read;
 }
 
@@ -137,7 +138,8 @@ Result<void> fetch_https(std::string_view address, const HttpsRequest& req, cons
     std::vector<std::uint8_t> buf(kChunk);
     std::uint64_t total = 0;
     while (true) {
-        if (std::chrono::steady_clock::now() - start > req.deadline) return fail(fmt::format("{} 响应超时，已中止", host));
+        if (std::chrono::steady_clock::now() - start > req.deadline)
+            return fail(fmt::format("{} 响应超时，已中止", host));
         const Result<DWORD> n = winhttp_read_chunk(request->get(), buf);
         if (!n) return fail(n.error());
         if (*n == 0) break;

@@ -81,7 +81,9 @@ class ManifestSax {
     Result<Manifest> result() {
         if (!error_.empty()) return fail(error_);
         if (array_) {
-            if (count_ != 6) return fail(fmt::format("invalid length {}, expected struct Manifest with 6 elements", count_));
+            if (count_ != 6)
+                return fail(
+                    fmt::format("invalid length {}, expected struct Manifest with 6 elements", count_));
             return manifest_;
         }
         for (std::size_t i : {0u, 3u, 4u, 5u}) {

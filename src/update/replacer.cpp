@@ -66,21 +66,22 @@ Result<void> check_cmd_safe_path(std::string_view path) {
     if (path.empty()) return fail("an empty path");
     for (unsigned char c : path) {
         if (c == '"' || c == '%' || c < 0x20) {
-            return fail(fmt::format("the path {} holds a quote, a percent sign or a control character", path));
+            return fail(
+                fmt::format("the path {} holds a quote, a percent sign or a control character", path));
         }
     }
     if (path.back() == '\\') return fail(fmt::format("the path {} ends in a backslash", path));
     return ok();
 }
 
-Result<std::string> replacer_command_line(std::string_view cmd_exe, std::string_view script, std::uint32_t pid,
-                                          std::string_view new_exe, std::string_view current_exe,
-                                          std::string_view system_dir) {
+Result<std::string> replacer_command_line(std::string_view cmd_exe, std::string_view script,
+                                          std::uint32_t pid, std::string_view new_exe,
+                                          std::string_view current_exe, std::string_view system_dir) {
     for (std::string_view p : {cmd_exe, script, new_exe, current_exe, system_dir}) {
         if (Result<void> r = check_cmd_safe_path(p); !r) return fail(r.error());
     }
-    return fmt::format("\"{}\" /d /c \"\"{}\" {} \"{}\" \"{}\" \"{}\"\"", cmd_exe, script, pid, new_exe, current_exe,
-                       system_dir);
+    return fmt::format("\"{}\" /d /e:on /v:off /c \"\"{}\" {} \"{}\" \"{}\" \"{}\"\"", cmd_exe, script, pid,
+                       new_exe, current_exe, system_dir);
 }
 
 }  // namespace velmora

@@ -29,10 +29,12 @@ std::string windows_command_line(std::string_view program, const std::vector<std
 // so a path holding either (or a control character) is refused.
 Result<void> check_cmd_safe_path(std::string_view path);
 
-// "<cmd>" /d /c ""<script>" <pid> "<new>" "<current>" "<system folder>"": cmd strips the outer pair of
-// quotes and runs the rest as written; /d keeps AutoRun commands from the registry out.
-Result<std::string> replacer_command_line(std::string_view cmd_exe, std::string_view script, std::uint32_t pid,
-                                          std::string_view new_exe, std::string_view current_exe,
-                                          std::string_view system_dir);
+// "<cmd>" /d /e:on /v:off /c ""<script>" <pid> "<new>" "<current>" "<system folder>"": cmd strips the outer
+// pair of quotes and runs the rest as written. /d keeps AutoRun commands from the registry out, and the
+// registry's defaults for extensions (the script needs them) and delayed expansion (which would eat a
+// "!" in a path) are overridden.
+Result<std::string> replacer_command_line(std::string_view cmd_exe, std::string_view script,
+                                          std::uint32_t pid, std::string_view new_exe,
+                                          std::string_view current_exe, std::string_view system_dir);
 
 }  // namespace velmora

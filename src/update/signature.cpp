@@ -30,11 +30,13 @@ std::string manifest_signed_message(std::string_view tag, std::string_view versi
 bool ed25519_verify_strict(std::span<const std::uint8_t> public_key, std::span<const std::uint8_t> signature,
                            std::string_view message) {
     if (!sodium_ready()) return false;
-    if (public_key.size() != crypto_sign_PUBLICKEYBYTES || signature.size() != crypto_sign_BYTES) return false;
+    if (public_key.size() != crypto_sign_PUBLICKEYBYTES || signature.size() != crypto_sign_BYTES)
+        return false;
     // libsodium's verify refuses a non-canonical S, a small-order R and a small-order or non-canonical key,
     // and compares the encoding of [S]B - [k]A with R byte for byte, which no non-point R can equal.
-    return crypto_sign_verify_detached(signature.data(), reinterpret_cast<const unsigned char*>(message.data()),
-                                       message.size(), public_key.data()) == 0;
+    return crypto_sign_verify_detached(signature.data(),
+                                       reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                                       public_key.data()) == 0;
 }
 
 Result<void> verify_release_signature(const UpdateSettings& settings, std::string_view version,

@@ -64,11 +64,15 @@ std::optional<PendingMarker> parse_pending_marker(std::string_view text) {
 StagedVerdict judge_pending_marker(std::string_view marker_text, const fs::path& dir,
                                    const UpdateSettings& settings) {
     const std::optional<PendingMarker> m = parse_pending_marker(marker_text);
-    if (!m) return DiscardStaged{"the marker is incomplete (no signature: written by an older version or planted)"};
+    if (!m)
+        return DiscardStaged{
+            "the marker is incomplete (no signature: written by an older version or planted)"};
     const std::optional<ReleaseVersion> v = parse_release_version(m->version_text);
     if (m->version_text.empty() || !v) return DiscardStaged{"the marker's version does not parse"};
-    if (!is_lower_hex_digest(m->sha256)) return DiscardStaged{"the marker's digest is not 64 hexadecimal digits"};
-    if (Result<void> s = verify_release_signature(settings, m->manifest_version, m->sha256, m->signature); !s) {
+    if (!is_lower_hex_digest(m->sha256))
+        return DiscardStaged{"the marker's digest is not 64 hexadecimal digits"};
+    if (Result<void> s = verify_release_signature(settings, m->manifest_version, m->sha256, m->signature);
+        !s) {
         return DiscardStaged{s.error()};
     }
     const std::optional<ReleaseVersion> signed_v = parse_release_version(m->manifest_version);
@@ -82,8 +86,8 @@ StagedVerdict judge_pending_marker(std::string_view marker_text, const fs::path&
     }
     ReleaseVersion plain = *v;
     plain.pre_release = false;
-    return StagedUpdate{plain,        release_version_text(plain), m->sha256, m->signature, m->manifest_version,
-                        dir / staged_exe_name(plain)};
+    return StagedUpdate{plain,        release_version_text(plain), m->sha256,
+                        m->signature, m->manifest_version,         dir / staged_exe_name(plain)};
 }
 
 StagedVerdict update_judge_staged(const fs::path& dir, const UpdateSettings& settings) {
@@ -95,7 +99,8 @@ StagedVerdict update_judge_staged(const fs::path& dir, const UpdateSettings& set
     const std::optional<std::string> digest = sha256_file_hex(staged->exe);
     if (!digest) return NothingStaged{};
     if (*digest != staged->sha256) {
-        return DiscardStaged{fmt::format("the staged file's digest {} differs from {}", *digest, staged->sha256)};
+        return DiscardStaged{
+            fmt::format("the staged file's digest {} differs from {}", *digest, staged->sha256)};
     }
     return verdict;
 }
@@ -127,7 +132,8 @@ bool update_version_failed(const fs::path& dir, std::string_view version_text) {
 void update_mark_failed(const fs::path& dir, std::string_view version_text) {
     std::error_code ec;
     fs::create_directories(dir, ec);
-    (void)replace_file_atomically(update_failed_marker_path(dir), fmt::format("{}\n", trim_ascii(version_text)));
+    (void)replace_file_atomically(update_failed_marker_path(dir),
+                                  fmt::format("{}\n", trim_ascii(version_text)));
 }
 
 void update_clear_failed_marker(const fs::path& dir) { remove_quietly(update_failed_marker_path(dir)); }
@@ -141,7 +147,8 @@ std::optional<std::string> sha256_file_hex(const fs::path& file) {
     while (in) {
         in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
         const std::streamsize n = in.gcount();
-        if (n > 0) sha.update({reinterpret_cast<const std::uint8_t*>(buf.data()), static_cast<std::size_t>(n)});
+        if (n > 0)
+            sha.update({reinterpret_cast<const std::uint8_t*>(buf.data()), static_cast<std::size_t>(n)});
     }
     if (in.bad()) return std::nullopt;
     return sha.finish_hex();
@@ -151,7 +158,9 @@ Result<std::string> copy_file_hashed(const fs::path& from, const fs::path& to) {
     std::ifstream in(from, std::ios::binary);
     if (!in) return fail(fmt::format("cannot open {}", display_path(from)));
     Result<StagedFile> out = StagedFile::create_in(to.parent_path());
-    if (!out) return fail(fmt::format("cannot create a file in {}: {}", display_path(to.parent_path()), out.error()));
+    if (!out)
+        return fail(
+            fmt::format("cannot create a file in {}: {}", display_path(to.parent_path()), out.error()));
     Sha256Stream sha;
     std::vector<char> buf(kChunk);
     while (in) {
@@ -160,7 +169,8 @@ Result<std::string> copy_file_hashed(const fs::path& from, const fs::path& to) {
         if (n <= 0) continue;
         const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(buf.data()),
                                                   static_cast<std::size_t>(n)};
-        if (Result<void> w = out->write(bytes); !w) return fail(fmt::format("cannot write {}: {}", display_path(to), w.error()));
+        if (Result<void> w = out->write(bytes); !w)
+            return fail(fmt::format("cannot write {}: {}", display_path(to), w.error()));
         sha.update(bytes);
     }
     if (in.bad()) return fail(fmt::format("cannot read {}", display_path(from)));

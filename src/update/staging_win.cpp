@@ -1,9 +1,8 @@
 // staging_win.cpp: downloads, the private hand-over folder, and the apply step at start-up and Exit.
 #include "update/staging_win.h"
 
-#include <sddl.h>
-
 #include <fmt/format.h>
+#include <sddl.h>
 
 #include <random>
 #include <system_error>
@@ -47,7 +46,8 @@ Result<fs::path> create_private_folder() {
     if (elevated) {
         wchar_t win[MAX_PATH];
         const UINT n = GetSystemWindowsDirectoryW(win, MAX_PATH);
-        if (n == 0 || n >= MAX_PATH) return fail(fmt::format("the Windows folder is unknown: {}", last_error_text()));
+        if (n == 0 || n >= MAX_PATH)
+            return fail(fmt::format("the Windows folder is unknown: {}", last_error_text()));
         base = fs::path(std::wstring(win, n)) / "Temp";
     } else {
         const std::optional<fs::path> t = temp_folder();
@@ -55,8 +55,9 @@ Result<fs::path> create_private_folder() {
         base = *t;
     }
     PSECURITY_DESCRIPTOR sd = nullptr;
-    if (elevated && !ConvertStringSecurityDescriptorToSecurityDescriptorW(
-                        L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)", SDDL_REVISION_1, &sd, nullptr)) {
+    if (elevated &&
+        !ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)", SDDL_REVISION_1, &sd, nullptr)) {
         return fail(fmt::format("cannot build the folder's access rules: {}", last_error_text()));
     }
     SECURITY_ATTRIBUTES sa{sizeof(sa), sd, FALSE};
@@ -81,7 +82,8 @@ Result<fs::path> create_private_folder() {
 Result<void> write_new_file(const fs::path& file, std::string_view bytes) {
     Result<StagedFile> f = StagedFile::create_in(file.parent_path());
     if (!f) return fail(f.error());
-    if (Result<void> w = f->write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}); !w) return w;
+    if (Result<void> w = f->write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}); !w)
+        return w;
     Result<bool> placed = f->place_new(file);
     if (!placed) return fail(placed.error());
     if (!*placed) return fail(fmt::format("{} exists already", display_path(file)));
@@ -98,8 +100,9 @@ UpdateContext default_update_context() {
     return ctx;
 }
 
-Result<fs::path> update_download_installer(const UpdateContext& ctx, const fs::path& dir, const ReleaseVersion& version,
-                                           std::string_view url, std::string_view expected_sha256,
+Result<fs::path> update_download_installer(const UpdateContext& ctx, const fs::path& dir,
+                                           const ReleaseVersion& version, std::string_view url,
+                                           std::string_view expected_sha256,
                                            const DownloadProgress& progress) {
     std::error_code ec;
     fs::create_directories(dir, ec);
@@ -125,7 +128,8 @@ Result<fs::path> update_download_installer(const UpdateContext& ctx, const fs::p
         req.deadline = ctx.installer_deadline;
         req.on_length = [&](std::uint64_t n) { length = n; };
         Result<void> got = fetch_https(route, req, [&](std::span<const std::uint8_t> chunk) -> Result<void> {
-            if (Result<void> w = file->write(chunk); !w) return fail(fmt::format("写入安装包失败：{}", w.error()));
+            if (Result<void> w = file->write(chunk); !w)
+                return fail(fmt::format("写入安装包失败：{}", w.error()));
             sha.update(chunk);
             received += chunk.size();
             if (progress && length > 0) {
@@ -161,13 +165,14 @@ Result<fs::path> update_current_exe() {
     return fs::path(buf);
 }
 
-Result<void> update_spawn_replacer(const fs::path& new_exe, std::string_view sha256, const fs::path& current_exe,
-                                   DWORD pid) {
+Result<void> update_spawn_replacer(const fs::path& new_exe, std::string_view sha256,
+                                   const fs::path& current_exe, DWORD pid) {
     const std::optional<std::wstring> sys = system_folder();
     if (!sys) return fail(fmt::format("启动更新器失败：{}", "the system folder is unknown"));
     // Refused before anything is written: cmd would expand a percent sign and a quote would end an argument.
     for (const fs::path& p : {new_exe, current_exe}) {
-        if (Result<void> r = check_cmd_safe_path(path_to_utf8(p)); !r) return fail(fmt::format("启动更新器失败：{}", r.error()));
+        if (Result<void> r = check_cmd_safe_path(path_to_utf8(p)); !r)
+            return fail(fmt::format("启动更新器失败：{}", r.error()));
     }
     Result<fs::path> folder = create_private_folder();
     if (!folder) return fail(fmt::format("写入替换脚本失败：{}", folder.error()));
@@ -179,8 +184,9 @@ Result<void> update_spawn_replacer(const fs::path& new_exe, std::string_view sha
     Result<std::string> digest = copy_file_hashed(new_exe, copy);
     if (!digest || *digest != ascii_lower(trim_ascii(sha256))) {
         discard_folder();
-        return fail(fmt::format("启动更新器失败：{}", digest ? fmt::format("the copy's digest {} differs from {}", *digest, sha256)
-                                                             : digest.error()));
+        return fail(fmt::format(
+            "启动更新器失败：{}",
+            digest ? fmt::format("the copy's digest {} differs from {}", *digest, sha256) : digest.error()));
     }
     const fs::path script = *folder / kReplacerScriptName;
     if (Result<void> w = write_new_file(script, replacement_script_text()); !w) {

@@ -25,6 +25,7 @@ struct UpdateContext {
     UpdateSettings settings;
     std::filesystem::path update_dir;  // staging and markers
     std::filesystem::path temp_dir;    // an install from the settings window downloads here
+    std::filesystem::path program;     // the executable an install replaces; empty: the running one
     std::uint64_t max_installer_bytes = 512ull << 20;
     std::chrono::milliseconds installer_deadline{std::chrono::minutes(15)};
     std::chrono::milliseconds manifest_deadline{std::chrono::seconds(60)};
@@ -36,7 +37,8 @@ UpdateContext default_update_context();
 using DownloadProgress = std::function<void(std::uint8_t)>;
 
 // The verified file's path in `dir`, or the last route's error.
-Result<std::filesystem::path> update_download_installer(const UpdateContext& ctx, const std::filesystem::path& dir,
+Result<std::filesystem::path> update_download_installer(const UpdateContext& ctx,
+                                                        const std::filesystem::path& dir,
                                                         const ReleaseVersion& version, std::string_view url,
                                                         std::string_view expected_sha256,
                                                         const DownloadProgress& progress = {});

@@ -65,7 +65,8 @@ std::string update_state_text(const UpdateState& state) {
         case K::Available:
             return settings_text_with(SettingsText::UpdateToVersion, {"version", state.text});
         case K::Downloading:
-            return settings_text_with(SettingsText::UpdateDownloading, {"percent", fmt::format("{}", state.percent)});
+            return settings_text_with(SettingsText::UpdateDownloading,
+                                      {"percent", fmt::format("{}", state.percent)});
         case K::Installing:
             return std::string(settings_text(SettingsText::UpdateInstalling));
         case K::Failed:

@@ -29,7 +29,9 @@ struct UpdateState {
     static UpdateState failed(std::string message) { return {Kind::Failed, std::move(message), 0}; }
 
     // Checking, Downloading and Installing: a worker owns the state.
-    bool busy() const { return kind == Kind::Checking || kind == Kind::Downloading || kind == Kind::Installing; }
+    bool busy() const {
+        return kind == Kind::Checking || kind == Kind::Downloading || kind == Kind::Installing;
+    }
     bool operator==(const UpdateState&) const = default;
 };
 

@@ -49,7 +49,8 @@ Result<void> stage_silently(const UpdateContext& ctx, const AvailableUpdate& u, 
     if (update_version_failed(dir, v)) return fail(fmt::format("{} failed before", v));
     update_set_state(UpdateState::downloading(v, 0));
     notify_settings_update_state();
-    Result<fs::path> file = update_download_installer(ctx, dir, u.version, u.manifest.url, u.manifest.sha256, progress_for(v));
+    Result<fs::path> file =
+        update_download_installer(ctx, dir, u.version, u.manifest.url, u.manifest.sha256, progress_for(v));
     if (!file) {
         update_mark_failed(dir, v);
         return fail(file.error());
@@ -63,7 +64,8 @@ Result<void> stage_silently(const UpdateContext& ctx, const AvailableUpdate& u, 
         update_mark_failed(dir, v);
         return fail("the downloaded file changed after its check");
     }
-    const PendingMarker marker{v, expected, ascii_lower(trim_ascii(u.manifest.signature)), u.manifest.version};
+    const PendingMarker marker{v, expected, ascii_lower(trim_ascii(u.manifest.signature)),
+                               u.manifest.version};
     if (Result<void> w = write_pending_marker(dir, marker); !w) return w;
     update_clear_failed_marker(dir);
     return ok();
@@ -124,15 +126,15 @@ void install_update_job(const UpdateContext& ctx, AvailableUpdate u, HWND close_
         } else {
             update_set_state(UpdateState::downloading(v, 0));
             notify_settings_update_state();
-            Result<fs::path> got =
-                update_download_installer(ctx, ctx.temp_dir, u.version, u.manifest.url, u.manifest.sha256, progress_for(v));
+            Result<fs::path> got = update_download_installer(ctx, ctx.temp_dir, u.version, u.manifest.url,
+                                                             u.manifest.sha256, progress_for(v));
             if (!got) return fail(got.error());
             file = *got;
             sha = ascii_lower(trim_ascii(u.manifest.sha256));
         }
         update_set_state(UpdateState::installing(v));
         notify_settings_update_state();
-        Result<fs::path> exe = update_current_exe();
+        Result<fs::path> exe = ctx.program.empty() ? update_current_exe() : Result<fs::path>(ctx.program);
         if (!exe) return fail(exe.error());
         if (Result<void> r = update_spawn_replacer(file, sha, *exe, pid); !r) return r;
         if (s && s->version_text == v) {
@@ -159,7 +161,8 @@ void install_update_job(const UpdateContext& ctx, AvailableUpdate u, HWND close_
 
 void update_check_spawn(std::optional<std::string> skipped, bool silent) {
     if (!update_try_begin(UpdateState::checking())) return;
-    start_worker([skipped = std::move(skipped), silent] { update_check_job(default_update_context(), skipped, silent); },
+    start_worker([skipped = std::move(skipped),
+                  silent] { update_check_job(default_update_context(), skipped, silent); },
                  UpdateState::failed("更新检查线程无法启动"));
 }
 

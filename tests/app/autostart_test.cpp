@@ -50,8 +50,8 @@ TEST(AutostartStatus, TextsInTheCurrentLanguage) {
 
 TEST(SchtasksArgs, CreateAndDelete) {
     EXPECT_EQ(schtasks_create_args("C:\\a b\\v.exe", true),
-              (std::vector<std::string>{"/Create", "/F", "/TN", "velmora", "/TR", "\"C:\\a b\\v.exe\"", "/SC", "ONLOGON",
-                                        "/RL", "HIGHEST"}));
+              (std::vector<std::string>{"/Create", "/F", "/TN", "velmora", "/TR", "\"C:\\a b\\v.exe\"", "/SC",
+                                        "ONLOGON", "/RL", "HIGHEST"}));
     EXPECT_EQ(schtasks_create_args("C:\\v.exe", false).back(), "LIMITED");
     EXPECT_EQ(schtasks_delete_args(), (std::vector<std::string>{"/Delete", "/F", "/TN", "velmora"}));
 }
@@ -78,9 +78,10 @@ TEST(ToggleAutostart, FromInstalledDeletesOtherwiseWritesAnew) {
     EXPECT_EQ(toggle_autostart({K::Installed}, sys).kind, K::NotInstalled);
     EXPECT_EQ(sys.runs.back(), schtasks_delete_args());
 
-    for (const AutostartStatus& from : {AutostartStatus{K::NotInstalled}, AutostartStatus{K::Disabled},
-                                        AutostartStatus{K::OtherExe, "a", "b"}, AutostartStatus{K::NoLogonTrigger},
-                                        AutostartStatus::error_of(SettingsText::AutostartQueryFailed)}) {
+    for (const AutostartStatus& from :
+         {AutostartStatus{K::NotInstalled}, AutostartStatus{K::Disabled},
+          AutostartStatus{K::OtherExe, "a", "b"}, AutostartStatus{K::NoLogonTrigger},
+          AutostartStatus::error_of(SettingsText::AutostartQueryFailed)}) {
         sys.after = {K::Installed};
         EXPECT_EQ(toggle_autostart(from, sys).kind, K::Installed);
         EXPECT_EQ(sys.runs.back(), schtasks_create_args(sys.exe, false));
@@ -97,13 +98,16 @@ TEST(ToggleAutostart, Failures) {
     sys.after = {K::NotInstalled};
     EXPECT_EQ(toggle_autostart({K::Installed}, sys).kind, K::NotInstalled);
     sys.after = {K::Installed};
-    EXPECT_EQ(toggle_autostart({K::Installed}, sys), AutostartStatus::error_of(SettingsText::AutostartTaskChangeFailed));
-    EXPECT_EQ(toggle_autostart({K::NotInstalled}, sys), AutostartStatus::error_of(SettingsText::AutostartTaskChangeFailed));
+    EXPECT_EQ(toggle_autostart({K::Installed}, sys),
+              AutostartStatus::error_of(SettingsText::AutostartTaskChangeFailed));
+    EXPECT_EQ(toggle_autostart({K::NotInstalled}, sys),
+              AutostartStatus::error_of(SettingsText::AutostartTaskChangeFailed));
 
     sys.schtasks_ok = true;
     sys.runs.clear();
     sys.exe.clear();
-    EXPECT_EQ(toggle_autostart({K::NotInstalled}, sys), AutostartStatus::error_of(SettingsText::AutostartNoProgramPath));
+    EXPECT_EQ(toggle_autostart({K::NotInstalled}, sys),
+              AutostartStatus::error_of(SettingsText::AutostartNoProgramPath));
     for (const char* unsafe : {"C:\\100%\\x.exe", "C:\\%APPDATA%\\x.exe"}) {
         sys.exe = unsafe;
         EXPECT_EQ(toggle_autostart({K::NotInstalled}, sys),

@@ -1,10 +1,13 @@
 """Pins: the pin key turns a selection into a "velmora.pin" window at its place showing the captured pixels
-(also once the window under it has gone); a PNG on the X clipboard and the pin hotkey make a pin of that
-image; the wheel zooms a pin, its context menu copies it, Esc closes it, and Space edits it in the overlay
-and brings it back with what was drawn."""
+(also once the window under it has gone); a PNG on the X clipboard and the pin hotkey or the tray command
+make a pin of that image; the wheel zooms a pin, its context menu copies and saves it, dragging and the
+arrow keys move it, Esc and a double-click close it, the border hotkey toggles and saves the border, and
+Space edits it in the overlay: it comes back with what was drawn, or unchanged after Esc."""
 
+import shutil
 import subprocess
 import time
+import tomllib
 
 from harness import TestFailure, focus_virtual_desktop, screen_rgb
 from session_steps import (DONE, HEIGHT, LEFT, TOP, WIDTH, clear_clipboard, differing, drag, ended, flat,
@@ -220,3 +223,46 @@ def test_border_hotkey_toggles_the_border_and_saves_it(h):
         raise TestFailure(f"without its border the pin is at {rect(thin)}, from {rect(pin)}")
     wait_pixels(h, LEFT + 1, TOP + 1, WIDTH, HEIGHT, expected, "the image to stay in place")
     h.wait_until(lambda: "pin_border = false" in h.config_text(), 15, "pin_border = false in config.toml")
+
+
+def test_context_menu_save_writes_the_pin_and_remembers_the_folder(h):
+    target = h.prefix / "drive_c" / "velmora-pin-save"
+    shutil.rmtree(target, ignore_errors=True)
+    target.mkdir(parents=True)
+    app, expected, pin = pinned_selection(h)
+    x, y, w, hgt = rect(pin)
+    h.xdotool("mousemove", x + 40, y + 40)
+    time.sleep(0.2)
+    h.xdotool("click", "3")
+    h.wait_until(lambda: any(w["class"] == "#32768" and w["visible"] for w in h.windows_of("velmora.hidden")), 15,
+                 "the context menu")
+    h.xdotool("key", "Down", "Down", "Down", "Return")  # Edit, Copy, Save
+    h.wait_until(lambda: any(w["visible"] and w["class"] == "#32770" for w in h.windows_of("velmora.hidden")), 30,
+                 "the save dialog")
+    time.sleep(0.5)
+    h.xdotool("key", "ctrl+a")
+    h.xdotool("type", "--delay", "20", "C:\\velmora-pin-save\\pinned")
+    h.xdotool("key", "Return")
+    h.wait_file(target / "pinned.png")
+    got = png_rgb((target / "pinned.png").read_bytes(), WIDTH, HEIGHT)
+    bad = differing(got, expected, WIDTH)
+    if bad:
+        raise TestFailure(f"{len(bad)} saved pixels differ from the selection, first at {bad[:5]}")
+    h.wait_until(lambda: 'last_save_ext = "png"' in h.config_text(), 15, "the extension remembered")
+    if tomllib.loads(h.config_text()).get("last_save_dir") != "C:\\velmora-pin-save":
+        raise TestFailure(f"the folder was not remembered: {h.config_text()}")
+
+
+def test_dragging_moves_the_pin_and_a_double_click_closes_it(h):
+    app, expected, pin = pinned_selection(h)
+    x, y, w, hgt = rect(pin)
+    h.xdotool("mousemove", x + 20, y + 20, "mousedown", 1, "sleep", 0.1, "mousemove", x + 70, y + 50, "sleep", 0.1,
+              "mousemove", x + 120, y + 80, "sleep", 0.1, "mouseup", 1)
+    moved = h.wait_until(lambda: (lambda p: p if p and rect(p)[:2] != (x, y) else None)(next(iter(pins(h)), None)),
+                         15, "the pin to move")
+    if rect(moved) != (x + 100, y + 60, w, hgt):
+        raise TestFailure(f"the drag left the pin at {rect(moved)}, from {rect(pin)}")
+    h.xdotool("key", "Right", "shift+Down")  # nudges: 1 right, 5 down
+    h.wait_until(lambda: pins(h) and rect(pins(h)[0])[:2] == (x + 101, y + 65), 15, "the nudges")
+    h.xdotool("mousemove", x + 150, y + 100, "click", "--repeat", "2", "--delay", "80", "1")
+    h.wait_until(lambda: not pins(h), 15, "the double-click to close the pin")

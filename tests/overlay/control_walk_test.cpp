@@ -1,12 +1,13 @@
 // control_walk_test.cpp: the worker's descent over recorded element trees (smallest element under the
 // point, ties, clipping to the frame, the level and element budgets, the client-area fallback), the
 // capacity-one channel and the worker loop on a thread of its own.
+#include "overlay/snap/control_walk.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "overlay/snap/control_walk.h"
 #include "overlay/snap/snap_channel.h"
 #include "overlay/snap_fakes.h"
 
@@ -19,12 +20,12 @@ ControlSnapRequest at(int x, int y, IRect frame = kFrame) { return ControlSnapRe
 
 TEST(ControlWalk, DescendsToTheSmallestElementUnderThePoint) {
     FakeTree t;
-    const auto pane = t.add(0, kFrame);               // as large as the frame: not listed
-    t.add(pane, IRect{500, 0, 300, 600});             // beside the point
+    const auto pane = t.add(0, kFrame);    // as large as the frame: not listed
+    t.add(pane, IRect{500, 0, 300, 600});  // beside the point
     const auto panel = t.add(pane, IRect{0, 0, 400, 600});
     const auto big = t.add(panel, IRect{10, 10, 300, 300});
-    t.add(panel, IRect{20, 20, 100, 100});            // the smaller of two under the point
-    t.add(big, IRect{30, 30, 5, 5});                  // under big, never visited: big was not chosen
+    t.add(panel, IRect{20, 20, 100, 100});  // the smaller of two under the point
+    t.add(big, IRect{30, 30, 5, 5});        // under big, never visited: big was not chosen
     const ControlWalk w = walk_control_rects(t, at(50, 50));
     EXPECT_EQ(w.rects, (std::vector<IRect>{IRect{20, 20, 100, 100}, IRect{0, 0, 400, 600}}));
     EXPECT_EQ(t.live_nodes, 0) << "every element is released";
@@ -126,7 +127,8 @@ TEST(ControlSnapChannel, WorkerLoopAnswersAndEndsWhenTheSenderGoes) {
     ControlSnapRequest r = at(50, 50);
     r.seq = 7;
     ch.sender.send(r);
-    for (int i = 0; i < 500 && notified.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 500 && notified.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(notified.load(), 1);
     const auto reply = slot->take();
     ASSERT_TRUE(reply);
@@ -136,6 +138,46 @@ TEST(ControlSnapChannel, WorkerLoopAnswersAndEndsWhenTheSenderGoes) {
     EXPECT_FALSE(reply->error);
     { ControlSnapSender closing = std::move(ch.sender); }
     worker.join();  // ends by itself once the channel is closed
+}
+
+// A target application that hangs inside a UI Automation call: the overlay's sends return at once, the
+// session lets go of the channel without waiting, and the worker ends by itself once the call returns.
+TEST(ControlSnapChannel, AHungWorkerNeverHoldsTheOverlay) {
+    struct HangingTree final : AutomationTree {
+        std::atomic<bool> release{false};
+        std::atomic<bool> entered{false};
+        std::unique_ptr<AutomationNode> root(WindowHandle) override {
+            entered = true;
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return nullptr;
+        }
+        std::unique_ptr<AutomationNode> first_child(AutomationNode&) override { return nullptr; }
+        std::unique_ptr<AutomationNode> next_sibling(AutomationNode&) override { return nullptr; }
+        std::optional<IRect> bounds(AutomationNode&) override { return std::nullopt; }
+        std::optional<IRect> client_rect(WindowHandle) override { return std::nullopt; }
+    };
+    auto tree = std::make_shared<HangingTree>();
+    std::atomic<bool> ended = false;
+    ControlSnapChannel ch = make_control_snap_channel();
+    auto slot = std::make_shared<ControlSnapReplySlot>();
+    std::thread worker([receiver = std::move(ch.receiver), slot, tree, &ended]() mutable {
+        serve_control_requests(receiver, *tree, *slot, [] {});
+        ended = true;
+    });
+    ch.sender.send(at(1, 1));
+    while (!tree->entered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ch.sender.send(at(2, 2)), ControlSnapSender::Sent::Queued);
+    EXPECT_EQ(ch.sender.send(at(3, 3)), ControlSnapSender::Sent::Replaced);
+    { ControlSnapSender session_over = std::move(ch.sender); }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_FALSE(ended);
+    tree->release = true;
+    worker.join();
+    EXPECT_TRUE(ended);
+    // The hung call's reply is still left for whoever reads it; the queued requests are not answered.
+    EXPECT_EQ(slot->take()->rects.size(), 0u);
+    EXPECT_FALSE(slot->take());
 }
 
 }  // namespace

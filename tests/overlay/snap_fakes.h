@@ -17,7 +17,7 @@ namespace velmora::testing {
 
 struct FakeWindow {
     WindowHandle handle = 0;
-    std::optional<IRect> rect;  // none: GetWindowRect fails
+    std::optional<IRect> rect;   // none: GetWindowRect fails
     std::optional<IRect> frame;  // none: the DWM query fails
     bool visible = true;
     bool minimised = false;
@@ -118,7 +118,8 @@ class FakeTree final : public AutomationTree {
 
   private:
     struct Node final : AutomationNode {
-        Node(FakeTree& t, std::size_t i, std::size_t p, std::size_t pos) : tree(t), index(i), parent(p), position(pos) {
+        Node(FakeTree& t, std::size_t i, std::size_t p, std::size_t pos)
+            : tree(t), index(i), parent(p), position(pos) {
             ++tree.live_nodes;
         }
         ~Node() override { --tree.live_nodes; }

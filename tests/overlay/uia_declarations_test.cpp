@@ -41,7 +41,7 @@ std::string lower(std::string s) {
 
 struct Declared {
     std::map<std::string, std::vector<std::string>> methods;  // interface -> methods in order
-    std::map<std::string, std::string> ids;                    // interface or coclass -> id
+    std::map<std::string, std::string> ids;                   // interface or coclass -> id
 };
 
 Declared parse_declarations(const std::string& text) {
@@ -52,7 +52,8 @@ Declared parse_declarations(const std::string& text) {
         const std::string body = text.substr(start, text.find("};", start) - start);
         std::vector<std::string>& out = d.methods[(*it)[1]];
         const std::regex method(R"(STDMETHODCALLTYPE\s+(\w+)\s*\()");
-        for (auto m = std::sregex_iterator(body.begin(), body.end(), method); m != std::sregex_iterator(); ++m)
+        for (auto m = std::sregex_iterator(body.begin(), body.end(), method); m != std::sregex_iterator();
+             ++m)
             out.push_back((*m)[1]);
     }
     const std::regex id(R"re((?:IID|CLSID)_(\w+)\s*=\s*guid\("([0-9a-fA-F-]+)"\))re");
@@ -77,9 +78,12 @@ std::vector<std::string> idl_methods(const std::string& idl, const std::string& 
         if (!std::regex_search(statement, s, method)) continue;
         const std::string attributes = statement.substr(0, std::size_t(s.position()));
         std::string prefix;
-        if (attributes.find("propget") != std::string::npos) prefix = "get_";
-        else if (attributes.find("propputref") != std::string::npos) prefix = "putref_";
-        else if (attributes.find("propput") != std::string::npos) prefix = "put_";
+        if (attributes.find("propget") != std::string::npos)
+            prefix = "get_";
+        else if (attributes.find("propputref") != std::string::npos)
+            prefix = "putref_";
+        else if (attributes.find("propput") != std::string::npos)
+            prefix = "put_";
         out.push_back(prefix + s[1].str());
     }
     return out;

@@ -1,14 +1,15 @@
 // window_snap_test.cpp: window snapping over recorded window lists, the shown rectangle, its slide and
 // size label, control requests and replies through the real channel, the cool-down and the wheel.
+#include "overlay/snap/window_snap.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 #include "overlay/frame.h"
 #include "overlay/last_area.h"
-#include "overlay/overlay_geometry.h"
-#include "overlay/snap/window_snap.h"
 #include "overlay/overlay_fixture.h"
+#include "overlay/overlay_geometry.h"
 #include "overlay/snap_fakes.h"
 
 namespace velmora::testing {
@@ -34,34 +35,66 @@ TEST(WindowSnapWalk, RecordedWindowLists) {
     const FakeWindow under = plain_window(2, below);
     const std::vector<WalkCase> cases = {
         {"topmost containing window wins", {plain_window(1, top), under}, {150, 150}, SnapWindowHit{1, top}},
-        {"a point outside the top window finds the one below", {plain_window(1, top), under}, {60, 60},
+        {"a point outside the top window finds the one below",
+         {plain_window(1, top), under},
+         {60, 60},
          SnapWindowHit{2, below}},
-        {"the overlay itself is skipped", {plain_window(kOverlay, {0, 0, 800, 600}), under}, {60, 60},
+        {"the overlay itself is skipped",
+         {plain_window(kOverlay, {0, 0, 800, 600}), under},
+         {60, 60},
          SnapWindowHit{2, below}},
-        {"invisible", {with(plain_window(1, top), [](auto& w) { w.visible = false; }), under}, {150, 150},
+        {"invisible",
+         {with(plain_window(1, top), [](auto& w) { w.visible = false; }), under},
+         {150, 150},
          SnapWindowHit{2, below}},
-        {"minimised", {with(plain_window(1, top), [](auto& w) { w.minimised = true; }), under}, {150, 150},
+        {"minimised",
+         {with(plain_window(1, top), [](auto& w) { w.minimised = true; }), under},
+         {150, 150},
          SnapWindowHit{2, below}},
-        {"click-through", {with(plain_window(1, top), [](auto& w) { w.click_through = true; }), under}, {150, 150},
+        {"click-through",
+         {with(plain_window(1, top), [](auto& w) { w.click_through = true; }), under},
+         {150, 150},
          SnapWindowHit{2, below}},
-        {"cloaked", {with(plain_window(1, top), [](auto& w) { w.cloaked = true; }), under}, {150, 150},
+        {"cloaked",
+         {with(plain_window(1, top), [](auto& w) { w.cloaked = true; }), under},
+         {150, 150},
          SnapWindowHit{2, below}},
-        {"desktop Progman, any case", {with(plain_window(1, top), [](auto& w) { w.class_name = "progMAN"; }), under},
-         {150, 150}, SnapWindowHit{2, below}},
-        {"desktop WorkerW", {with(plain_window(1, top), [](auto& w) { w.class_name = "WorkerW"; })}, {150, 150},
+        {"desktop Progman, any case",
+         {with(plain_window(1, top), [](auto& w) { w.class_name = "progMAN"; }), under},
+         {150, 150},
+         SnapWindowHit{2, below}},
+        {"desktop WorkerW",
+         {with(plain_window(1, top), [](auto& w) { w.class_name = "WorkerW"; })},
+         {150, 150},
          std::nullopt},
-        {"a failing window rectangle", {with(plain_window(1, top), [](auto& w) { w.rect.reset(); }), under},
-         {150, 150}, SnapWindowHit{2, below}},
+        {"a failing window rectangle",
+         {with(plain_window(1, top), [](auto& w) { w.rect.reset(); }), under},
+         {150, 150},
+         SnapWindowHit{2, below}},
         {"no frame bounds: the window rectangle is the frame",
-         {with(plain_window(1, top), [](auto& w) { w.frame.reset(); })}, {150, 150}, SnapWindowHit{1, top}},
-        {"an empty frame", {with(plain_window(1, top), [](auto& w) { w.frame = IRect{100, 100, 0, 0}; }), under},
-         {150, 150}, SnapWindowHit{2, below}},
+         {with(plain_window(1, top), [](auto& w) { w.frame.reset(); })},
+         {150, 150},
+         SnapWindowHit{1, top}},
+        {"an empty frame",
+         {with(plain_window(1, top),
+               [](auto& w) {
+                   w.frame = IRect{100, 100, 0, 0};
+               }),
+          under},
+         {150, 150},
+         SnapWindowHit{2, below}},
         // The invisible resize borders: 7 px outside the frame on the left, right and bottom.
-        {"inside the frame", {FakeWindow{1, IRect{93, 100, 214, 157}, top}, under}, {110, 240},
+        {"inside the frame",
+         {FakeWindow{1, IRect{93, 100, 214, 157}, top}, under},
+         {110, 240},
          SnapWindowHit{1, top}},
         {"on the invisible border the window below is taken",
-         {FakeWindow{1, IRect{93, 100, 214, 157}, top}, under}, {96, 200}, SnapWindowHit{2, below}},
-        {"partly off the image: the visible part", {plain_window(1, {700, 500, 300, 300})}, {750, 550},
+         {FakeWindow{1, IRect{93, 100, 214, 157}, top}, under},
+         {96, 200},
+         SnapWindowHit{2, below}},
+        {"partly off the image: the visible part",
+         {plain_window(1, {700, 500, 300, 300})},
+         {750, 550},
          SnapWindowHit{1, IRect{700, 500, 100, 100}}},
         {"nothing under the point", {plain_window(1, top)}, {10, 10}, std::nullopt},
     };
@@ -69,7 +102,8 @@ TEST(WindowSnapWalk, RecordedWindowLists) {
         FakeSnapPlatform platform;
         platform.windows = c.windows;
         std::vector<WindowHandle> scratch;
-        EXPECT_EQ(find_snap_window(platform, kOverlay, c.probe, {0, 0}, 800, 600, scratch), c.expected) << c.name;
+        EXPECT_EQ(find_snap_window(platform, kOverlay, c.probe, {0, 0}, 800, 600, scratch), c.expected)
+            << c.name;
     }
 }
 
@@ -99,8 +133,8 @@ TEST(WindowSnapWalk, WindowsAwayFromThePointCostOneRectangleQuery) {
 
 struct SnapFixture : OverlayFixture {
     FakeSnapPlatform platform;
-    static constexpr IRect kBig{100, 50, 400, 200};   // window 1
-    static constexpr IRect kSmall{20, 20, 60, 40};    // window 2
+    static constexpr IRect kBig{100, 50, 400, 200};  // window 1
+    static constexpr IRect kSmall{20, 20, 60, 40};   // window 2
 
     explicit SnapFixture(OverlayRequest request = {}) : OverlayFixture(640, 480, std::move(request)) {
         state.snap_platform = &platform;
@@ -115,8 +149,8 @@ struct SnapFixture : OverlayFixture {
         if (!platform.receiver || !state.pending_request) return std::nullopt;
         return platform.receiver->receive();
     }
-    void reply(std::vector<IRect> rects, std::uint64_t elapsed_ms = 5, std::optional<WindowHandle> window = {},
-               std::optional<std::uint64_t> seq = {}, long ms = 0) {
+    void reply(std::vector<IRect> rects, std::uint64_t elapsed_ms = 5,
+               std::optional<WindowHandle> window = {}, std::optional<std::uint64_t> seq = {}, long ms = 0) {
         ControlSnapReply r;
         r.rects = std::move(rects);
         r.seq = seq.value_or(state.request_seq);
@@ -133,7 +167,8 @@ struct SnapFixture : OverlayFixture {
     }
     bool repainted_over(IRect r) const {
         for (const IRect& p : fx.repaints)
-            if (p.x <= r.x && p.y <= r.y && p.x + p.width >= r.x + r.width && p.y + p.height >= r.y + r.height)
+            if (p.x <= r.x && p.y <= r.y && p.x + p.width >= r.x + r.width &&
+                p.y + p.height >= r.y + r.height)
                 return true;
         return false;
     }
@@ -384,6 +419,38 @@ TEST(WindowSnapSession, ControlSnapOffSendsNoRequests) {
     f.hover_at(200, 100);
     EXPECT_EQ(f.state.snap_rect, SnapFixture::kBig);
     EXPECT_EQ(f.platform.worker_starts_asked, 0);
+}
+
+TEST(WindowSnapSession, APressEndsTheSlideAndRepliesDuringItAreDropped) {
+    SnapFixture f;
+    f.hover_at(200, 100);
+    const IRect control{180, 90, 60, 30};
+    f.reply({control});
+    ASSERT_TRUE(f.state.snap_animation.running);
+    f.press(200, 100);
+    EXPECT_FALSE(f.state.snap_animation.running);
+    EXPECT_EQ(f.state.snap_rect, control);
+    ASSERT_TRUE(f.state.snap_press);
+    EXPECT_EQ(f.state.snap_press->rect, control);
+    // A reply that lands while the press decides is not taken.
+    f.state.pending_request = PendingControlRequest{f.state.request_seq, 1};
+    f.reply({IRect{190, 95, 20, 10}});
+    EXPECT_EQ(f.state.snap_rect, control);
+    f.release(200, 100);
+    EXPECT_EQ(f.state.selection, control);
+}
+
+TEST(WindowSnapSession, LeavingTheShownControlAsksAtOnce) {
+    SnapFixture f;
+    f.hover_at(200, 100);
+    const IRect control{180, 90, 60, 30};
+    f.reply({control});
+    for (int i = 0; i < 6; ++i) f.tick(kTimerSnapAnimation);
+    const std::uint64_t seq = f.state.request_seq;
+    f.hover_at(200, 119);  // 19 px, still on the control
+    EXPECT_EQ(f.state.request_seq, seq);
+    f.hover_at(200, 121);  // 21 px, below the control
+    EXPECT_EQ(f.state.request_seq, seq + 1);
 }
 
 }  // namespace

@@ -5,17 +5,30 @@
 #include <sodium.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "update/release.h"
 #include "update/signature.h"
 #include "update/update_settings.h"
+#include "update/update_state.h"
+
+namespace velmora {
+
+// Readable failure messages for state comparisons.
+inline void PrintTo(const UpdateState& s, std::ostream* os) {
+    *os << "UpdateState{" << static_cast<int>(s.kind) << ", \"" << s.text << "\", "
+        << static_cast<int>(s.percent) << "}";
+}
+
+}  // namespace velmora
 
 namespace velmora::test {
 
 inline constexpr char kTestSeedHex[] = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
-inline constexpr char kTestPublicKeyHex[] = "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
+inline constexpr char kTestPublicKeyHex[] =
+    "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
 inline constexpr char kTestTag[] = "velmora-test-tag1";  // 17 characters
 
 inline UpdateSettings test_update_settings(std::string root = "https://localhost/") {
@@ -37,7 +50,8 @@ inline std::string sign_release(std::string_view version, std::string_view sha25
     crypto_sign_seed_keypair(pk, sk, seed.data());
     const std::string message = manifest_signed_message(tag, version, sha256);
     unsigned char sig[crypto_sign_BYTES];
-    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(message.data()), message.size(), sk);
+    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                         sk);
     return hex_encode(sig, sizeof sig);
 }
 
@@ -50,7 +64,8 @@ inline Manifest signed_manifest(std::string version, std::string url, std::strin
 // The object form of a manifest as a release would publish it.
 inline std::string manifest_json(const Manifest& m) {
     return "{\"version\":\"" + m.version + "\",\"pub_date\":\"" + m.pub_date + "\",\"notes\":\"" + m.notes +
-           "\",\"url\":\"" + m.url + "\",\"sha256\":\"" + m.sha256 + "\",\"signature\":\"" + m.signature + "\"}";
+           "\",\"url\":\"" + m.url + "\",\"sha256\":\"" + m.sha256 + "\",\"signature\":\"" + m.signature +
+           "\"}";
 }
 
 }  // namespace velmora::test

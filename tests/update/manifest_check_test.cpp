@@ -86,7 +86,7 @@ TEST_F(ManifestCheck, VersionDecisionAndSkippedVersion) {
         bool available;
     };
     const Case cases[] = {
-        {"1.2.1", std::nullopt, false}, {"1.2.2", std::nullopt, true},  {"1.3", std::nullopt, true},
+        {"1.2.1", std::nullopt, false}, {"1.2.2", std::nullopt, true},      {"1.3", std::nullopt, true},
         {"v2", std::nullopt, true},     {"1.2.1-rc1", std::nullopt, false}, {"1.2.0", std::nullopt, false},
         {"1.3.0", "1.3.0", false},      {"v1.3.0", "1.3.0", true},  // the texts differ byte for byte
     };

@@ -73,9 +73,12 @@ TEST(ParseManifest, ObjectAndArrayForms) {
         {R"({"version":"1","sha256":"s","signature":"g"})", "missing field `url`"},
         {R"({"version":"1","url":"u","signature":"g"})", "missing field `sha256`"},
         {R"({"version":"1","url":"u","sha256":"s"})", "missing field `signature`"},
-        {R"({"version":"1","version":"2","url":"u","sha256":"s","signature":"g"})", "duplicate field `version`"},
-        {R"({"version":1,"url":"u","sha256":"s","signature":"g"})", "invalid type: an integer, expected a string for field `version`"},
-        {R"({"version":"1","notes":null,"url":"u","sha256":"s","signature":"g"})", "invalid type: null, expected a string for field `notes`"},
+        {R"({"version":"1","version":"2","url":"u","sha256":"s","signature":"g"})",
+         "duplicate field `version`"},
+        {R"({"version":1,"url":"u","sha256":"s","signature":"g"})",
+         "invalid type: an integer, expected a string for field `version`"},
+        {R"({"version":"1","notes":null,"url":"u","sha256":"s","signature":"g"})",
+         "invalid type: null, expected a string for field `notes`"},
         {R"(["1","d","n","u","s"])", "invalid length 5, expected struct Manifest with 6 elements"},
         {R"(["1","d","n","u","s","g","x"])", "invalid length 7, expected struct Manifest with 6 elements"},
         {R"(["1","d","n","u","s",7])", "invalid type: an integer, expected a string"},
@@ -95,8 +98,9 @@ TEST(ParseManifest, ObjectAndArrayForms) {
 }
 
 TEST(ParseManifest, MalformedJsonIsRefusedWithTheParsersMessage) {
-    for (const char* body : {"", "{", R"({"version":"1",})", R"({"version":"1","url":"u","sha256":"s","signature":"g"} x)",
-                             "{\"version\":\"\xff\",\"url\":\"u\",\"sha256\":\"s\",\"signature\":\"g\"}"}) {
+    for (const char* body :
+         {"", "{", R"({"version":"1",})", R"({"version":"1","url":"u","sha256":"s","signature":"g"} x)",
+          "{\"version\":\"\xff\",\"url\":\"u\",\"sha256\":\"s\",\"signature\":\"g\"}"}) {
         const Result<Manifest> m = parse_manifest(body);
         ASSERT_FALSE(m.has_value()) << body;
         EXPECT_FALSE(m.error().empty());
@@ -110,7 +114,8 @@ TEST(DownloadRoutes, MirrorsOnlyForTheCodeHost) {
                                         "https://code.example/m2/https://code.example/o/r/x.exe",
                                         "https://code.example/m3/https://code.example/o/r/x.exe",
                                         "https://code.example/o/r/x.exe"}));
-    EXPECT_EQ(download_routes("https://other.example/x.exe", s), std::vector<std::string>{"https://other.example/x.exe"});
+    EXPECT_EQ(download_routes("https://other.example/x.exe", s),
+              std::vector<std::string>{"https://other.example/x.exe"});
     // The root is compared over its whole length, byte for byte.
     EXPECT_EQ(download_routes("https://code.example", s).size(), 1u);
     EXPECT_EQ(download_routes("https://CODE.example/x", s).size(), 1u);
@@ -120,7 +125,8 @@ TEST(SplitHttpsUrl, HostWithoutPortAndPath) {
     EXPECT_EQ(split_https_url("https://example-host:8443/a/b"), (HttpsAddress{"example-host", "/a/b"}));
     EXPECT_EQ(split_https_url("https://example-host"), (HttpsAddress{"example-host", "/"}));
     EXPECT_EQ(split_https_url("https://h/m1/https://h/x.json"), (HttpsAddress{"h", "/m1/https://h/x.json"}));
-    for (const char* refused : {"http://example-host/a", "HTTPS://example-host/a", "https:///a", "https://", "ftp://x"})
+    for (const char* refused :
+         {"http://example-host/a", "HTTPS://example-host/a", "https:///a", "https://", "ftp://x"})
         EXPECT_EQ(split_https_url(refused), std::nullopt) << refused;
 }
 

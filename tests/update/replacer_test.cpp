@@ -45,22 +45,24 @@ TEST(QuoteWindowsArgument, FollowsTheCommandLineToArgvRules) {
         {"tab\there", "\"tab\there\""},
     };
     for (const Case& c : cases) EXPECT_EQ(quote_windows_argument(c.in), c.out) << c.in;
-    EXPECT_EQ(windows_command_line("C:\\Windows\\system32\\schtasks.exe", {"/TN", "velmora", "/TR", "\"C:\\a b\\v.exe\""}),
+    EXPECT_EQ(windows_command_line("C:\\Windows\\system32\\schtasks.exe",
+                                   {"/TN", "velmora", "/TR", "\"C:\\a b\\v.exe\""}),
               "C:\\Windows\\system32\\schtasks.exe /TN velmora /TR \"\\\"C:\\a b\\v.exe\\\"\"");
 }
 
 TEST(ReplacerCommandLine, QuotesEachPathAndRefusesWhatCmdWouldExpand) {
     const Result<std::string> line =
-        replacer_command_line("C:\\Windows\\system32\\cmd.exe", "C:\\Windows\\Temp\\vu-1\\velmora-update.cmd", 4242,
-                              "C:\\Windows\\Temp\\vu-1\\new.exe", "C:\\Program Files (x86)\\A&B\\velmora.exe",
-                              "C:\\Windows\\system32");
+        replacer_command_line("C:\\Windows\\system32\\cmd.exe", "C:\\Windows\\Temp\\vu-1\\velmora-update.cmd",
+                              4242, "C:\\Windows\\Temp\\vu-1\\new.exe",
+                              "C:\\Program Files (x86)\\A&B\\velmora.exe", "C:\\Windows\\system32");
     ASSERT_TRUE(line) << line.error();
     EXPECT_EQ(*line,
-              "\"C:\\Windows\\system32\\cmd.exe\" /d /c \"\"C:\\Windows\\Temp\\vu-1\\velmora-update.cmd\" 4242 "
+              "\"C:\\Windows\\system32\\cmd.exe\" /d /e:on /v:off /c "
+              "\"\"C:\\Windows\\Temp\\vu-1\\velmora-update.cmd\" 4242 "
               "\"C:\\Windows\\Temp\\vu-1\\new.exe\" \"C:\\Program Files (x86)\\A&B\\velmora.exe\" "
               "\"C:\\Windows\\system32\"\"");
-    for (const char* bad : {"C:\\100%\\velmora.exe", "C:\\%PATH%\\v.exe", "C:\\a\"b\\v.exe", "C:\\a\nb.exe",
-                            "C:\\dir\\", ""}) {
+    for (const char* bad :
+         {"C:\\100%\\velmora.exe", "C:\\%PATH%\\v.exe", "C:\\a\"b\\v.exe", "C:\\a\nb.exe", "C:\\dir\\", ""}) {
         EXPECT_FALSE(replacer_command_line("C:\\Windows\\system32\\cmd.exe", "C:\\s.cmd", 1, "C:\\n.exe", bad,
                                            "C:\\Windows\\system32"))
             << bad;

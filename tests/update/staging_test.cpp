@@ -22,15 +22,14 @@ class Staging : public ::testing::Test {
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
-    void write(const fs::path& p, std::string_view bytes) {
-        std::ofstream(p, std::ios::binary) << bytes;
-    }
+    void write(const fs::path& p, std::string_view bytes) { std::ofstream(p, std::ios::binary) << bytes; }
     // A staged executable with a signed marker, as a silent check leaves it.
     PendingMarker stage(std::string manifest_version, std::string_view bytes = "new program") {
         const ReleaseVersion v = *parse_release_version(manifest_version);
         write(dir / staged_exe_name(v), bytes);
         const std::string sha = *sha256_file_hex(dir / staged_exe_name(v));
-        PendingMarker m{release_version_text(v), sha, test::sign_release(manifest_version, sha), manifest_version};
+        PendingMarker m{release_version_text(v), sha, test::sign_release(manifest_version, sha),
+                        manifest_version};
         EXPECT_TRUE(write_pending_marker(dir, m));
         return m;
     }

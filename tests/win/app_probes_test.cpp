@@ -8,6 +8,7 @@
 #include "app/system_probes_win.h"
 #include "app_window_support.h"
 #include "i18n/texts.h"
+#include "pin/pin_list.h"
 
 namespace velmora {
 namespace {
@@ -103,26 +104,21 @@ TEST(AppProbes, KeyNamesWithTheSystemLayout) {
     }
 }
 
-TEST(AppPinCheck, OnlyAStatefulPinWindowOfThisThreadIsALivePin) {
-    HWND pin = test::create_plain_window(L"velmora.pin");
+TEST(AppPinCheck, OnlyAListedPinWithItsStateIsALivePin) {
+    // The class name proves nothing (any program may use it): only the list of pins this program made.
+    HWND pin = test::create_plain_window(L"velmora.test.pinlike");
     ASSERT_TRUE(pin);
-    EXPECT_EQ(live_pin_window(pin), std::nullopt);  // no state stored yet
+    const auto handle = reinterpret_cast<WindowHandle>(pin);
     SetWindowLongPtrW(pin, GWLP_USERDATA, 1);
+    EXPECT_EQ(live_pin_window(pin), std::nullopt);  // not a listed pin, whatever it carries
+    pin_list().add(handle);
     EXPECT_EQ(live_pin_window(pin), pin);
-
-    HWND other_class = test::create_plain_window(L"velmora.pinx");
-    SetWindowLongPtrW(other_class, GWLP_USERDATA, 1);
-    EXPECT_EQ(live_pin_window(other_class), std::nullopt);
-
-    {
-        test::WindowOnThread elsewhere(L"velmora.pin",
-                                       [](HWND w) { SetWindowLongPtrW(w, GWLP_USERDATA, 1); });
-        EXPECT_EQ(live_pin_window(elsewhere.window()), std::nullopt);  // not a window of this thread
-    }
+    SetWindowLongPtrW(pin, GWLP_USERDATA, 0);
+    EXPECT_EQ(live_pin_window(pin), std::nullopt);  // listed, but its state is gone
+    pin_list().remove(handle);
 
     EXPECT_EQ(live_pin_window(nullptr), std::nullopt);
     EXPECT_EQ(live_pin_window(reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7FFF0001))), std::nullopt);
-    DestroyWindow(other_class);
     DestroyWindow(pin);
     EXPECT_EQ(live_pin_window(pin), std::nullopt);  // closed meanwhile
 }

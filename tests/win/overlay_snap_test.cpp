@@ -25,9 +25,12 @@ struct TestWindow {
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"velmora.test.snap";
         RegisterClassW(&wc);
-        hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | ex_style, wc.lpszClassName, L"snap", WS_POPUP,
-                               r.x, r.y, r.width, r.height, nullptr, nullptr, wc.hInstance, nullptr);
-        if (show) SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        hwnd =
+            CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | ex_style, wc.lpszClassName, L"snap",
+                            WS_POPUP, r.x, r.y, r.width, r.height, nullptr, nullptr, wc.hInstance, nullptr);
+        if (show)
+            SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
     }
     ~TestWindow() {
         if (hwnd) DestroyWindow(hwnd);
@@ -68,8 +71,8 @@ TEST(OverlaySnapPlatform, FindsTheTopmostRealWindowAndPassesOverOthers) {
 bool ui_automation_registered() {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     IUnknown* automation = nullptr;
-    const HRESULT hr = CoCreateInstance(uia::CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER, uia::IID_IUIAutomation,
-                                        reinterpret_cast<void**>(&automation));
+    const HRESULT hr = CoCreateInstance(uia::CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER,
+                                        uia::IID_IUIAutomation, reinterpret_cast<void**>(&automation));
     if (automation) automation->Release();
     return SUCCEEDED(hr);
 }

@@ -13,9 +13,11 @@
 
 #include "app/app_messages.h"
 #include "common/window_slots.h"
+#include "pin/border_hotkey.h"
 #include "pin/clipboard_image.h"
 #include "pin/pin_clipboard_win.h"
 #include "pin/pin_list.h"
+#include "pin/pin_pixels.h"
 #include "pin/pin_window_win.h"
 #include "win/app_window_support.h"
 
@@ -176,6 +178,49 @@ TEST_F(PinWindows, WheelZoomKeepsTheCentreAndTheSmoothPassKeepsTheSize) {
     EXPECT_EQ(content->width(), 800u);
 }
 
+bool same_pixels(const Canvas& a, const Canvas& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.row(y), b.row(y), std::size_t(a.width()) * 4) != 0) return false;
+    return true;
+}
+
+// Pumps messages until `done` or about five seconds have passed.
+template <typename F>
+bool pump_until(F done) {
+    for (int i = 0; i < 250 && !done(); ++i) {
+        pump();
+        Sleep(20);
+    }
+    return done();
+}
+
+TEST_F(PinWindows, TheSmoothPassRunsOffTheUiThreadAndAStaleOneIsDropped) {
+    HWND pin = make_pin(300, 200, {100, 100}, false);
+    PinState* state = live_pin_state(pin);
+    SendMessageW(pin, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)),
+                 0);  // 270 x 180, nearest
+    const std::optional<Canvas> smooth = resize_pin_image(*state->base, {270, 180});
+    ASSERT_TRUE(smooth);
+    ASSERT_FALSE(same_pixels(state->shown, *smooth));
+    SendMessageW(pin, WM_TIMER, kPinSmoothTimer, 0);  // returns before the pass is done
+    EXPECT_TRUE(pump_until([&] { return same_pixels(state->shown, *smooth); }));
+
+    // A notch after the pass started makes it stale: the window keeps the newer nearest image.
+    SendMessageW(pin, WM_TIMER, kPinSmoothTimer, 0);
+    SendMessageW(pin, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);  // 243 x 162
+    KillTimer(pin, kPinSmoothTimer);
+    const std::optional<Canvas> nearest = sample_nearest(*state->base, {243, 162});
+    Sleep(300);
+    pump();
+    EXPECT_TRUE(same_pixels(state->shown, *nearest));
+    // Closing a pin while its pass runs is safe: the worker keeps what it needs.
+    SendMessageW(pin, WM_TIMER, kPinSmoothTimer, 0);
+    DestroyWindow(pin);
+    Sleep(300);
+    pump();
+}
+
 TEST_F(PinWindows, BorderToggleAtZoomTwoKeepsTheImageInPlace) {
     HWND pin = make_pin(100, 50, {200, 200}, true);  // 102 x 52
     PinState* state = live_pin_state(pin);
@@ -240,6 +285,88 @@ TEST_F(PinWindows, SpaceAsksForOneEditAndEscCloses) {
     pump();
     EXPECT_FALSE(IsWindow(pin));
     DestroyWindow(main);
+}
+
+// Holds keys down for this thread's GetKeyState until the scope ends.
+class HeldKeys {
+  public:
+    explicit HeldKeys(std::initializer_list<BYTE> keys) {
+        GetKeyboardState(saved_);
+        BYTE now[256];
+        std::memcpy(now, saved_, sizeof now);
+        for (BYTE k : keys) now[k] = 0x80;
+        SetKeyboardState(now);
+    }
+    ~HeldKeys() { SetKeyboardState(saved_); }
+
+  private:
+    BYTE saved_[256];
+};
+
+TEST_F(PinWindows, CtrlWheelStepsTheOpacityAppliedOnceToThePresentedPixels) {
+    HWND pin = make_pin(4, 4, {50, 50}, false);  // straight alpha 255
+    PinState* state = live_pin_state(pin);
+    {
+        HeldKeys ctrl({VK_CONTROL});
+        for (int i = 0; i < 10; ++i)
+            SendMessageW(pin, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<WORD>(-WHEEL_DELTA)), 0);
+        EXPECT_EQ(state->opacity, 15);
+        SendMessageW(pin, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, -WHEEL_DELTA), 0);
+        EXPECT_EQ(state->opacity, 12);
+        SendMessageW(pin, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, WHEEL_DELTA), 0);
+        EXPECT_EQ(state->opacity, 36);
+    }
+    EXPECT_EQ(state->shown.width(), 4);  // no zoom with Ctrl held
+    // Pixel (0, 0) is R 0, G 100, B 200, A 255: every channel x 36 / 255 in the DIB's B, G, R, A order.
+    const std::span<std::uint8_t> bits = state->dib.bits();
+    EXPECT_EQ(std::vector<std::uint8_t>(bits.begin(), bits.begin() + 4),
+              (std::vector<std::uint8_t>{28, 14, 0, 36}));
+}
+
+TEST_F(PinWindows, BorderHotkeyOnAMouseButtonAndOnPrintScreenRelease) {
+    HWND main = test::create_plain_window(L"velmora.hidden");
+    HWND pin = make_pin(20, 20, {10, 10});
+    const auto toggles = [&] {
+        int n = 0;
+        MSG msg;
+        while (PeekMessageW(&msg, main, WM_APP_TOGGLE_PIN_BORDERS, WM_APP_TOGGLE_PIN_BORDERS, PM_REMOVE)) ++n;
+        return n;
+    };
+    set_pin_border_hotkey(4, 0);  // the middle button, no modifiers
+    EXPECT_EQ(SendMessageW(pin, WM_MBUTTONDOWN, MK_MBUTTON, 0), TRUE);
+    EXPECT_EQ(toggles(), 1);
+    SendMessageW(pin, WM_XBUTTONDOWN, MAKEWPARAM(0, XBUTTON1), 0);
+    EXPECT_EQ(toggles(), 0);
+    set_pin_border_hotkey(5, 0);
+    SendMessageW(pin, WM_XBUTTONDOWN, MAKEWPARAM(0, XBUTTON1), 0);
+    EXPECT_EQ(toggles(), 1);
+    set_pin_border_hotkey(VK_SNAPSHOT, 0);
+    SendMessageW(pin, WM_KEYDOWN, VK_SNAPSHOT, 1);
+    EXPECT_EQ(toggles(), 0);  // PrintScreen counts on its release
+    SendMessageW(pin, WM_KEYUP, VK_SNAPSHOT, 1u | 3u << 30);
+    EXPECT_EQ(toggles(), 1);
+    set_pin_border_hotkey('B', MOD_CONTROL);
+    SendMessageW(pin, WM_KEYDOWN, 'B', 1);
+    EXPECT_EQ(toggles(), 0);  // Ctrl not held
+    {
+        HeldKeys ctrl({VK_CONTROL});
+        SendMessageW(pin, WM_KEYDOWN, 'B', 1);
+    }
+    EXPECT_EQ(toggles(), 1);
+    set_pin_border_hotkey(0, 0);
+    DestroyWindow(main);
+}
+
+TEST_F(PinWindows, ArrowKeysNudgeByOneOrFiveWithShift) {
+    HWND pin = make_pin(20, 20, {100, 100}, false);
+    SendMessageW(pin, WM_KEYDOWN, VK_LEFT, 1);
+    {
+        HeldKeys shift({VK_SHIFT});
+        SendMessageW(pin, WM_KEYDOWN, VK_DOWN, 1);
+    }
+    const RECT r = rect_of(pin);
+    EXPECT_EQ(r.left, 99);
+    EXPECT_EQ(r.top, 105);
 }
 
 TEST_F(PinWindows, CloseAllClosesEveryPin) {

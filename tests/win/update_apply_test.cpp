@@ -28,12 +28,13 @@ class ApplyStaged : public ::testing::Test {
         fs::copy_file(test::wine_path(VELMORA_UPDATE_STANDIN), exe, fs::copy_options::overwrite_existing);
         const std::string sha = *sha256_file_hex(exe);
         if (sign) {
-            ASSERT_TRUE(write_pending_marker(ctx.update_dir, {release_version_text(v), sha,
-                                                              test::sign_release(manifest_version, sha),
-                                                              std::string(manifest_version)}));
+            ASSERT_TRUE(write_pending_marker(
+                ctx.update_dir, {release_version_text(v), sha, test::sign_release(manifest_version, sha),
+                                 std::string(manifest_version)}));
         } else {
             // The marker of an older program, or one planted by another process: no signature.
-            test::write_text_file(update_pending_marker_path(ctx.update_dir), release_version_text(v) + "\n" + sha + "\n");
+            test::write_text_file(update_pending_marker_path(ctx.update_dir),
+                                  release_version_text(v) + "\n" + sha + "\n");
         }
     }
     fs::path ran() const { return fs::path(program.wstring() + L".ran"); }
@@ -54,7 +55,16 @@ TEST_F(ApplyStaged, ASignedNewerReleaseReplacesTheProgramAndStarts) {
     EXPECT_EQ(test::read_text_file(ran()), "ran");
     EXPECT_NE(test::read_text_file(program), "the old program");
     EXPECT_TRUE(test::wait_until_true([&] { return !fs::exists(fs::path(program.wstring() + L".old")); },
-                               std::chrono::seconds(30)));
+                                      std::chrono::seconds(30)));
+}
+
+TEST_F(ApplyStaged, AFolderNameWithCmdsSpecialOrNonAsciiCharactersIsHandledAsWritten) {
+    program = root / L"Program Files (x86)" / L"A&B !x^y Zo\u00eb" / L"velmora.exe";
+    test::write_text_file(program, "the old program");
+    stage("1.3.0", true);
+    ASSERT_TRUE(update_apply_staged_with(ctx, program, test::ended_process_id()));
+    ASSERT_TRUE(test::wait_until_true([&] { return fs::exists(ran()); }, std::chrono::seconds(60)));
+    EXPECT_NE(test::read_text_file(program), "the old program");
 }
 
 TEST_F(ApplyStaged, AnUnsignedOrStaleStagedFileIsDeletedAndNothingRuns) {
@@ -66,7 +76,8 @@ TEST_F(ApplyStaged, AnUnsignedOrStaleStagedFileIsDeletedAndNothingRuns) {
         stage(c.version, c.sign);
         EXPECT_FALSE(update_apply_staged_with(ctx, program, test::ended_process_id())) << c.version;
         EXPECT_FALSE(fs::exists(update_pending_marker_path(ctx.update_dir))) << c.version;
-        EXPECT_FALSE(fs::exists(ctx.update_dir / staged_exe_name(*parse_release_version(c.version)))) << c.version;
+        EXPECT_FALSE(fs::exists(ctx.update_dir / staged_exe_name(*parse_release_version(c.version))))
+            << c.version;
     }
     const std::string now = test::read_text_file(program);
     EXPECT_EQ(now, "the old program");
@@ -85,9 +96,9 @@ TEST_F(ApplyStaged, APathCmdWouldExpandIsRefused) {
     stage("1.3.0", true);
     const fs::path odd = root / "100%" / "velmora.exe";
     test::write_text_file(odd, "the old program");
-    const Result<void> r = update_spawn_replacer(ctx.update_dir / "velmora-update-1.3.0.exe",
-                                                 *sha256_file_hex(ctx.update_dir / "velmora-update-1.3.0.exe"), odd,
-                                                 test::ended_process_id());
+    const Result<void> r = update_spawn_replacer(
+        ctx.update_dir / "velmora-update-1.3.0.exe",
+        *sha256_file_hex(ctx.update_dir / "velmora-update-1.3.0.exe"), odd, test::ended_process_id());
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().starts_with("启动更新器失败：")) << r.error();
     EXPECT_EQ(test::read_text_file(odd), "the old program");
@@ -95,8 +106,8 @@ TEST_F(ApplyStaged, APathCmdWouldExpandIsRefused) {
 
 TEST_F(ApplyStaged, TheHandOverChecksTheCopysDigest) {
     stage("1.3.0", true);
-    const Result<void> r = update_spawn_replacer(ctx.update_dir / "velmora-update-1.3.0.exe", std::string(64, '0'),
-                                                 program, test::ended_process_id());
+    const Result<void> r = update_spawn_replacer(ctx.update_dir / "velmora-update-1.3.0.exe",
+                                                 std::string(64, '0'), program, test::ended_process_id());
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().find("differs"), std::string::npos) << r.error();
     EXPECT_EQ(test::read_text_file(program), "the old program");

@@ -2,9 +2,8 @@
 // own below the system's temporary folder.
 #pragma once
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <filesystem>
@@ -33,8 +32,9 @@ inline std::filesystem::path fresh_test_dir(std::string_view group) {
     wchar_t tmp[MAX_PATH + 1];
     GetTempPathW(MAX_PATH + 1, tmp);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::filesystem::path dir = std::filesystem::path(tmp) / "velmora-tests" / std::string(group) /
-                                      (std::string(info->name()) + "-" + std::to_string(GetCurrentProcessId()));
+    const std::filesystem::path dir =
+        std::filesystem::path(tmp) / "velmora-tests" / std::string(group) /
+        (std::string(info->name()) + "-" + std::to_string(GetCurrentProcessId()));
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     std::filesystem::create_directories(dir);
@@ -71,7 +71,8 @@ inline DWORD ended_process_id() {
     std::wstring line = L"cmd.exe /c exit";
     STARTUPINFOW si{sizeof(si)};
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
+    if (!CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &si, &pi))
         return 0;
     WaitForSingleObject(pi.hProcess, 30000);
     CloseHandle(pi.hThread);

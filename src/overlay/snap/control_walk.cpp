@@ -1,11 +1,11 @@
 // control_walk.cpp: the bounded descent through a window's UI elements and the worker's answer.
 #include "overlay/snap/control_walk.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-
-#include <fmt/format.h>
 
 #include "common/debug_log.h"
 #include "overlay/overlay_geometry.h"
@@ -43,7 +43,8 @@ ControlWalk walk_control_rects(AutomationTree& tree, const ControlSnapRequest& r
     // The first child of the chosen element, when it was already fetched to choose it.
     std::unique_ptr<AutomationNode> next_first;
     for (int level = 0; current && level < kControlWalkLevels; ++level) {
-        std::unique_ptr<AutomationNode> child = next_first ? std::move(next_first) : tree.first_child(*current);
+        std::unique_ptr<AutomationNode> child =
+            next_first ? std::move(next_first) : tree.first_child(*current);
         if (!child) break;
         std::vector<Kept> kept;
         while (child && walk.examined < kControlWalkElements) {
@@ -78,9 +79,11 @@ ControlWalk walk_control_rects(AutomationTree& tree, const ControlSnapRequest& r
         if (!next_first) break;  // the chosen element has no child: nothing below
     }
     if (walk.rects.empty()) {
-        if (const auto client = tree.client_rect(request.window); client && client->width > 0 && client->height > 0) {
+        if (const auto client = tree.client_rect(request.window);
+            client && client->width > 0 && client->height > 0) {
             if (const auto inside = intersect_rect(*client, frame);
-                inside && (std::abs(inside->width - frame.width) > 4 || std::abs(inside->height - frame.height) > 4))
+                inside &&
+                (std::abs(inside->width - frame.width) > 4 || std::abs(inside->height - frame.height) > 4))
                 walk.rects.push_back(*inside);
         }
     }

@@ -26,7 +26,7 @@ struct ControlSnapRequest {
 };
 
 struct ControlSnapReply {
-    std::vector<IRect> rects;  // innermost first
+    std::vector<IRect> rects;          // innermost first
     std::optional<std::string> error;  // never filled by the worker; a reply carrying one is dropped
     std::uint64_t seq = 0;
     WindowHandle window = 0;
@@ -49,7 +49,8 @@ struct ControlSnapChannelCore {
 // and the worker ends once it sees that.
 class ControlSnapSender {
   public:
-    explicit ControlSnapSender(std::shared_ptr<detail::ControlSnapChannelCore> core) : core_(std::move(core)) {}
+    explicit ControlSnapSender(std::shared_ptr<detail::ControlSnapChannelCore> core)
+        : core_(std::move(core)) {}
     ControlSnapSender(ControlSnapSender&&) noexcept = default;
     ControlSnapSender& operator=(ControlSnapSender&& other) noexcept;
     ~ControlSnapSender();
@@ -66,7 +67,8 @@ class ControlSnapSender {
 // The worker's end. Dropping it (the worker ended) makes later sends fail.
 class ControlSnapReceiver {
   public:
-    explicit ControlSnapReceiver(std::shared_ptr<detail::ControlSnapChannelCore> core) : core_(std::move(core)) {}
+    explicit ControlSnapReceiver(std::shared_ptr<detail::ControlSnapChannelCore> core)
+        : core_(std::move(core)) {}
     ControlSnapReceiver(ControlSnapReceiver&&) noexcept = default;
     ControlSnapReceiver& operator=(ControlSnapReceiver&& other) noexcept;
     ~ControlSnapReceiver();

@@ -16,7 +16,9 @@ class NoSnapPlatform final : public SnapPlatform {
     std::string class_name(WindowHandle) override { return {}; }
     std::optional<IRect> frame_bounds(WindowHandle) override { return std::nullopt; }
     std::optional<IPoint> cursor_pos() override { return std::nullopt; }
-    bool start_uia_worker(ControlSnapReceiver, std::shared_ptr<ControlSnapReplySlot>) override { return false; }
+    bool start_uia_worker(ControlSnapReceiver, std::shared_ptr<ControlSnapReplySlot>) override {
+        return false;
+    }
 };
 
 }  // namespace

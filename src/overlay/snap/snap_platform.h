@@ -44,7 +44,8 @@ class SnapPlatform {
 
     // Starts the UI Automation worker on a thread of its own with the receiving end and the reply slot;
     // it posts the control-snap reply message to the overlay window. False when no thread could be made.
-    virtual bool start_uia_worker(ControlSnapReceiver receiver, std::shared_ptr<ControlSnapReplySlot> slot) = 0;
+    virtual bool start_uia_worker(ControlSnapReceiver receiver,
+                                  std::shared_ptr<ControlSnapReplySlot> slot) = 0;
 };
 
 // No windows, no pointer, no worker: what a record has until the window layer gives it its own.

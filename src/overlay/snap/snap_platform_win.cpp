@@ -3,7 +3,6 @@
 #include "overlay/snap/snap_platform_win.h"
 
 #include <dwmapi.h>
-
 #include <fmt/format.h>
 
 #include <system_error>
@@ -30,7 +29,8 @@ BOOL CALLBACK collect_window(HWND window, LPARAM out) {
 
 Result<void> dwm_window_attribute(HWND window, DWORD attribute, void* buffer, DWORD size) {
     const HRESULT hr = DwmGetWindowAttribute(window, attribute, buffer, size);
-    if (FAILED(hr)) return fail(fmt::format("DwmGetWindowAttribute({}) 失败：{:#x}", attribute, std::uint32_t(hr)));
+    if (FAILED(hr))
+        return fail(fmt::format("DwmGetWindowAttribute({}) 失败：{:#x}", attribute, std::uint32_t(hr)));
     return ok();
 }
 
@@ -69,7 +69,8 @@ std::string WindowSnapPlatform::class_name(WindowHandle window) {
 
 std::optional<IRect> WindowSnapPlatform::frame_bounds(WindowHandle window) {
     RECT r{};
-    if (!dwm_window_attribute(hwnd_of(window), DWMWA_EXTENDED_FRAME_BOUNDS, &r, sizeof(r))) return std::nullopt;
+    if (!dwm_window_attribute(hwnd_of(window), DWMWA_EXTENDED_FRAME_BOUNDS, &r, sizeof(r)))
+        return std::nullopt;
     return rect_of(r);
 }
 
@@ -79,7 +80,8 @@ std::optional<IPoint> WindowSnapPlatform::cursor_pos() {
     return IPoint{p.x, p.y};
 }
 
-bool WindowSnapPlatform::start_uia_worker(ControlSnapReceiver receiver, std::shared_ptr<ControlSnapReplySlot> slot) {
+bool WindowSnapPlatform::start_uia_worker(ControlSnapReceiver receiver,
+                                          std::shared_ptr<ControlSnapReplySlot> slot) {
     try {
         std::thread worker(run_uia_worker, std::move(receiver), std::move(slot), overlay_);
         // Never joined: a worker may sit in a call into a hung application for as long as that takes. It

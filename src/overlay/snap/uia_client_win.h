@@ -5,9 +5,9 @@
 // the wrong method on Windows and nothing under Wine could show it.
 #pragma once
 
-#include <windows.h>
 #include <oaidl.h>
 #include <unknwn.h>
+#include <windows.h>
 
 #include <cstdint>
 
@@ -17,7 +17,9 @@ namespace velmora::uia {
 // form the documentation gives it.
 consteval GUID guid(const char (&t)[37]) {
     const auto hex = [](char c) -> unsigned {
-        return c >= '0' && c <= '9' ? unsigned(c - '0') : c >= 'a' && c <= 'f' ? unsigned(c - 'a' + 10) : unsigned(c - 'A' + 10);
+        return c >= '0' && c <= '9'   ? unsigned(c - '0')
+               : c >= 'a' && c <= 'f' ? unsigned(c - 'a' + 10)
+                                      : unsigned(c - 'A' + 10);
     };
     const auto field = [&](int at, int digits) {
         std::uint64_t v = 0;
@@ -38,7 +40,12 @@ using PROPERTYID = int;
 using PATTERNID = int;
 using UIA_HWND = void*;
 
-enum TreeScope : int { TreeScope_Element = 1, TreeScope_Children = 2, TreeScope_Descendants = 4, TreeScope_Subtree = 7 };
+enum TreeScope : int {
+    TreeScope_Element = 1,
+    TreeScope_Children = 2,
+    TreeScope_Descendants = 4,
+    TreeScope_Subtree = 7
+};
 enum AutomationElementMode : int { AutomationElementMode_None = 0, AutomationElementMode_Full = 1 };
 
 inline constexpr PROPERTYID UIA_BoundingRectanglePropertyId = 30001;
@@ -93,7 +100,8 @@ struct IUIAutomationElement : IUnknown {
 };
 
 struct IUIAutomationTreeWalker : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE GetParentElement(IUIAutomationElement* element, IUIAutomationElement** parent) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetParentElement(IUIAutomationElement* element,
+                                                       IUIAutomationElement** parent) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetFirstChildElement(IUIAutomationElement* element,
                                                            IUIAutomationElement** first) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetLastChildElement(IUIAutomationElement* element,
@@ -128,9 +136,11 @@ struct IUIAutomation : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetFocusedElement(IUIAutomationElement** element) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetRootElementBuildCache(IUIAutomationCacheRequest* cache,
                                                                IUIAutomationElement** root) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ElementFromHandleBuildCache(UIA_HWND window, IUIAutomationCacheRequest* cache,
+    virtual HRESULT STDMETHODCALLTYPE ElementFromHandleBuildCache(UIA_HWND window,
+                                                                  IUIAutomationCacheRequest* cache,
                                                                   IUIAutomationElement** element) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ElementFromPointBuildCache(POINT point, IUIAutomationCacheRequest* cache,
+    virtual HRESULT STDMETHODCALLTYPE ElementFromPointBuildCache(POINT point,
+                                                                 IUIAutomationCacheRequest* cache,
                                                                  IUIAutomationElement** element) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetFocusedElementBuildCache(IUIAutomationCacheRequest* cache,
                                                                   IUIAutomationElement** element) = 0;

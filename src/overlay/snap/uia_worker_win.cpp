@@ -33,22 +33,22 @@ class UiaTree final : public AutomationTree {
 
     std::unique_ptr<AutomationNode> root(WindowHandle window) override {
         auto node = std::make_unique<UiaNode>();
-        const HRESULT hr = automation_.ElementFromHandleBuildCache(reinterpret_cast<UIA_HWND>(window), &cache_,
-                                                                    node->element.put());
+        const HRESULT hr = automation_.ElementFromHandleBuildCache(reinterpret_cast<UIA_HWND>(window),
+                                                                   &cache_, node->element.put());
         if (FAILED(hr) || !node->element) return nullptr;
         return node;
     }
     std::unique_ptr<AutomationNode> first_child(AutomationNode& n) override {
         auto node = std::make_unique<UiaNode>();
-        const HRESULT hr = walker_.GetFirstChildElementBuildCache(static_cast<UiaNode&>(n).element.get(), &cache_,
-                                                                  node->element.put());
+        const HRESULT hr = walker_.GetFirstChildElementBuildCache(static_cast<UiaNode&>(n).element.get(),
+                                                                  &cache_, node->element.put());
         if (FAILED(hr) || !node->element) return nullptr;
         return node;
     }
     std::unique_ptr<AutomationNode> next_sibling(AutomationNode& n) override {
         auto node = std::make_unique<UiaNode>();
-        const HRESULT hr = walker_.GetNextSiblingElementBuildCache(static_cast<UiaNode&>(n).element.get(), &cache_,
-                                                                   node->element.put());
+        const HRESULT hr = walker_.GetNextSiblingElementBuildCache(static_cast<UiaNode&>(n).element.get(),
+                                                                   &cache_, node->element.put());
         if (FAILED(hr) || !node->element) return nullptr;
         return node;
     }
@@ -57,7 +57,8 @@ class UiaTree final : public AutomationTree {
         VARIANT v;
         VariantInit(&v);
         std::optional<IRect> out;
-        if (SUCCEEDED(static_cast<UiaNode&>(n).element->GetCachedPropertyValue(UIA_BoundingRectanglePropertyId, &v)) &&
+        if (SUCCEEDED(static_cast<UiaNode&>(n).element->GetCachedPropertyValue(
+                UIA_BoundingRectanglePropertyId, &v)) &&
             v.vt == (VT_R8 | VT_ARRAY) && v.parray && SafeArrayGetDim(v.parray) == 1) {
             LONG lo = 0, hi = -1;
             SafeArrayGetLBound(v.parray, 1, &lo);
@@ -93,8 +94,8 @@ void run_uia_worker(ControlSnapReceiver receiver, std::shared_ptr<ControlSnapRep
     // Never uninitialised: the thread ends right after, and COM is torn down with it.
     (void)CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     ComPtr<IUIAutomation> automation;
-    if (const HRESULT hr = CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER, IID_IUIAutomation,
-                                            automation.put_void());
+    if (const HRESULT hr = CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER,
+                                            IID_IUIAutomation, automation.put_void());
         FAILED(hr) || !automation) {
         log_uia_debug(fmt::format("CoCreateInstance 失败：{}", hr_text(hr)));
         return;
@@ -110,7 +111,8 @@ void run_uia_worker(ControlSnapReceiver receiver, std::shared_ptr<ControlSnapRep
     (void)cache->put_AutomationElementMode(AutomationElementMode_Full);
     {
         ComPtr<IUIAutomationCondition> all;
-        if (SUCCEEDED(automation->CreateTrueCondition(all.put())) && all) (void)cache->put_TreeFilter(all.get());
+        if (SUCCEEDED(automation->CreateTrueCondition(all.put())) && all)
+            (void)cache->put_TreeFilter(all.get());
     }
     ComPtr<IUIAutomationTreeWalker> walker;
     if (const HRESULT hr = automation->get_ControlViewWalker(walker.put()); FAILED(hr) || !walker) {

@@ -2,12 +2,12 @@
 // the wheel's steps between nested rectangles.
 #include "overlay/snap/window_snap.h"
 
-#include <algorithm>
-#include <cmath>
-#include <chrono>
-#include <cstdlib>
-
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
 
 #include "common/debug_log.h"
 #include "common/num.h"
@@ -75,7 +75,6 @@ std::optional<IRect> shown_rect(const OverlayState& state) {
     return state.snap_rect;
 }
 
-
 }  // namespace
 
 std::optional<IRect> snap_area(const OverlayState& state, std::optional<IRect> rect) {
@@ -133,8 +132,8 @@ bool update_window_snap(OverlayState& state, OverlayEffects& fx, int x, int y, b
     const IPoint probe{x + state.origin.x, y + state.origin.y};
     thread_local std::vector<WindowHandle> windows;
     const std::optional<SnapWindowHit> hit =
-        find_snap_window(*state.snap_platform, state.overlay_window, probe, state.origin, int(state.image_width),
-                         int(state.image_height), windows);
+        find_snap_window(*state.snap_platform, state.overlay_window, probe, state.origin,
+                         int(state.image_width), int(state.image_height), windows);
     if (!hit) {
         if (request_controls && (state.snap_rect || state.window_rect || state.hovered_window)) {
             clear_window_snap(state, fx);
@@ -201,8 +200,8 @@ void set_snap_rect(OverlayState& state, OverlayEffects& fx, IRect rect, bool ani
     state.previous_window_rect.reset();
     if (animate && state.snap_rect) {
         const IRect a = *state.snap_rect;
-        const int d = std::max({std::abs(rect.x - a.x), std::abs(rect.y - a.y), std::abs(rect.width - a.width),
-                                std::abs(rect.height - a.height)});
+        const int d = std::max({std::abs(rect.x - a.x), std::abs(rect.y - a.y),
+                                std::abs(rect.width - a.width), std::abs(rect.height - a.height)});
         if (d >= 6) {
             SnapAnimation& an = state.snap_animation;
             an.from = an.running ? an.current : a;
@@ -246,10 +245,11 @@ void snap_animation_step(OverlayState& state, OverlayEffects& fx) {
         const float u = 1.0f - static_cast<float>(a.step) / float(kSnapAnimationSteps);
         const float e = 1.0f - u * u;
         const auto lerp = [e](int from, int to) {
-            return round_to<int>(static_cast<float>(from) + (static_cast<float>(to) - static_cast<float>(from)) * e);
+            return round_to<int>(static_cast<float>(from) +
+                                 (static_cast<float>(to) - static_cast<float>(from)) * e);
         };
-        a.current = {lerp(a.from.x, a.target.x), lerp(a.from.y, a.target.y), lerp(a.from.width, a.target.width),
-                     lerp(a.from.height, a.target.height)};
+        a.current = {lerp(a.from.x, a.target.x), lerp(a.from.y, a.target.y),
+                     lerp(a.from.width, a.target.width), lerp(a.from.height, a.target.height)};
     }
     state.snap_rect = a.current;
     std::vector<IRect> areas;
@@ -285,7 +285,8 @@ void ensure_uia_worker(OverlayState& state) {
     state.uia_reply_slot = std::move(slot);
 }
 
-bool request_control_snap(OverlayState& state, WindowHandle window, int x, int y, IRect frame, OverlayTime now) {
+bool request_control_snap(OverlayState& state, WindowHandle window, int x, int y, IRect frame,
+                          OverlayTime now) {
     ensure_uia_worker(state);
     std::erase_if(state.cooldown, [&](const SnapCooldown& c) { return c.deadline <= now; });
     if (std::ranges::any_of(state.cooldown, [&](const SnapCooldown& c) { return c.window == window; })) {
@@ -297,12 +298,14 @@ bool request_control_snap(OverlayState& state, WindowHandle window, int x, int y
         return false;
     }
     state.request_seq += 1;
-    const ControlSnapRequest request{moved(frame, state.origin.x, state.origin.y), state.request_seq, window, x, y};
+    const ControlSnapRequest request{moved(frame, state.origin.x, state.origin.y), state.request_seq, window,
+                                     x, y};
     if (state.uia_requests->send(request) == ControlSnapSender::Sent::Closed) {
         uia_line("seq={} 通道满（worker 忙），丢弃", request.seq);
         return false;
     }
-    uia_line("seq={} 发请求 hwnd={:#x} 点({},{}) 边框={}", request.seq, window, x, y, rect_text(request.frame));
+    uia_line("seq={} 发请求 hwnd={:#x} 点({},{}) 边框={}", request.seq, window, x, y,
+             rect_text(request.frame));
     state.pending_request = PendingControlRequest{request.seq, window};
     return true;
 }
@@ -337,11 +340,12 @@ void take_control_snap_reply(OverlayState& state, OverlayEffects& fx, OverlayTim
         return;
     }
     state.pending_request.reset();
-    uia_line("seq={} 回包 hwnd={:#x} 层级 {} 耗时 {}ms 错误 {}", reply->seq, reply->window, reply->rects.size(),
-             reply->elapsed_ms, reply->error.value_or("none"));
+    uia_line("seq={} 回包 hwnd={:#x} 层级 {} 耗时 {}ms 错误 {}", reply->seq, reply->window,
+             reply->rects.size(), reply->elapsed_ms, reply->error.value_or("none"));
     if (reply->elapsed_ms >= kSlowWalkMs) {
         const OverlayTime deadline = now + kCooldown;
-        auto it = std::ranges::find_if(state.cooldown, [&](const SnapCooldown& c) { return c.window == reply->window; });
+        auto it = std::ranges::find_if(state.cooldown,
+                                       [&](const SnapCooldown& c) { return c.window == reply->window; });
         if (it != state.cooldown.end()) {
             it->deadline = deadline;
         } else {
@@ -360,15 +364,17 @@ void take_control_snap_reply(OverlayState& state, OverlayEffects& fx, OverlayTim
     for (const IRect& r : reply->rects) rects.push_back(moved(r, -state.origin.x, -state.origin.y));
     const std::optional<IPoint> cursor = state.snap_platform->cursor_pos();
     if (!cursor) return;
-    if (!contains_point(rects.front(), IPoint{cursor->x - state.origin.x, cursor->y - state.origin.y})) return;
+    if (!contains_point(rects.front(), IPoint{cursor->x - state.origin.x, cursor->y - state.origin.y}))
+        return;
     state.control_rects = std::move(rects);
     state.control_index = 0;
-    if (state.snap_rect != state.control_rects.front()) set_snap_rect(state, fx, state.control_rects.front(), true);
+    if (state.snap_rect != state.control_rects.front())
+        set_snap_rect(state, fx, state.control_rects.front(), true);
 }
 
 bool wheel_step_snap(OverlayState& state, OverlayEffects& fx, int delta) {
-    if (!state.hovered_window || state.pin_edit || state.selection || state.snap_press || state.tool != kNoTool ||
-        state.control_rects.empty())
+    if (!state.hovered_window || state.pin_edit || state.selection || state.snap_press ||
+        state.tool != kNoTool || state.control_rects.empty())
         return false;
     const std::size_t count = state.control_rects.size();
     std::size_t index = state.control_index;

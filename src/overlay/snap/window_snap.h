@@ -50,7 +50,8 @@ void finish_snap_animation(OverlayState& state, OverlayEffects& fx);
 // Starts the worker once per session (also when the first request needs it).
 void ensure_uia_worker(OverlayState& state);
 // x, y in virtual-screen pixels, the frame in overlay pixels; true when the request was sent.
-bool request_control_snap(OverlayState& state, WindowHandle window, int x, int y, IRect frame, OverlayTime now);
+bool request_control_snap(OverlayState& state, WindowHandle window, int x, int y, IRect frame,
+                          OverlayTime now);
 bool control_rerequest_allowed(const OverlayState& state);
 // Timer 9: asks again after an empty reply, at most twice per window rectangle.
 void rerequest_control_snap(OverlayState& state, OverlayEffects& fx, OverlayTime now);
