@@ -1,6 +1,6 @@
-// Screen-capture pixel benchmarks on a 3840 x 2160 grab: the in-place channel swap, the opaque copy-out of
-// a GDI section (both as shipped, threaded above 1 MiB, and on one thread), the byte-by-byte reference
-// swap, and the overlay's dimming.
+// Screen-capture pixel benchmarks on a 3840 x 2160 grab: the in-place channel swap, the alpha forcing a
+// GDI section gets and the BGRA to RGBA conversion (both as shipped, threaded above 1 MiB), the
+// byte-by-byte reference copy-and-swap, and the overlay's dimming.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -33,17 +33,28 @@ void BM_SwapRedBlue4K(benchmark::State& state) {
 }
 BENCHMARK(BM_SwapRedBlue4K)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_OpaqueCopyOut4K(benchmark::State& state) {
-    const auto src = screen_like();
-    std::vector<std::uint8_t> dst(grab_bytes);
+// What a grab still does to its DIB section: the fourth byte of every pixel set, in place.
+void BM_MakeOpaque4K(benchmark::State& state) {
+    auto b = screen_like();
     for (auto _ : state) {
-        copy_bgrx_to_rgba_opaque(src, dst);
+        make_opaque(b);
         benchmark::ClobberMemory();
     }
     set_bytes(state);
 }
-BENCHMARK(BM_OpaqueCopyOut4K)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MakeOpaque4K)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The one conversion a consumer of straight RGBA makes.
+void BM_BgraToRgba4K(benchmark::State& state) {
+    const auto src = screen_like();
+    std::vector<std::uint8_t> dst(grab_bytes);
+    for (auto _ : state) {
+        bgra_to_rgba(src, dst);
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state);
+}
+BENCHMARK(BM_BgraToRgba4K)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Plain reference: copy then swap byte by byte and set alpha, as a straightforward loop would.
 void BM_ReferenceCopySwap4K(benchmark::State& state) {

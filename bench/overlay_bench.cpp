@@ -37,14 +37,11 @@ constexpr int kW = 3840, kH = 2160;
 constexpr unsigned kPoolThreads = 4;
 
 CapturedImage capture_4k() {
-    CapturedImage img;
-    img.width = kW;
-    img.height = kH;
-    img.pixels.resize(std::size_t(kW) * kH * 4);
+    CapturedImage img = CapturedImage::blank(kW, kH);
     std::mt19937 rng(11);
     for (int y = 0; y < kH; ++y) {
         for (int x = 0; x < kW; ++x) {
-            std::uint8_t* p = &img.pixels[(std::size_t(y) * kW + std::size_t(x)) * 4];
+            std::uint8_t* p = &img.bgra[(std::size_t(y) * kW + std::size_t(x)) * 4];
             p[0] = std::uint8_t(x / 16 + rng() % 16);
             p[1] = std::uint8_t(y / 9 + rng() % 16);
             p[2] = std::uint8_t(rng() % 256);
@@ -102,7 +99,7 @@ struct Session {
     explicit Session(std::uint64_t color_index = 0, float scale = 1.0f) {
         OverlayRequest request;
         request.color_index = color_index;
-        auto built = build_overlay_state(shared_capture(), request, scale);
+        auto built = build_overlay_state(shared_capture(), request, scale, {}, &pool);
         if (!built) std::abort();
         state = std::move(*built);
         state.text = &freetype_text_engine();
@@ -196,6 +193,25 @@ void BM_FirstFullFrame(benchmark::State& st) {
         s->fx->repaint_all_now();
     }
 }
+
+// The record's set-up on a 4K grab, as a session makes it: the clean canvas over the grab's pixels, the
+// dimmed canvas and the first frame in one pass over the pool (the grab's own copy is not counted).
+void BM_SetUp4K(benchmark::State& st) {
+    FramePool pool{kPoolThreads};
+    pool.start_helpers();
+    for (auto _ : st) {
+        st.PauseTiming();
+        CapturedImage image = shared_capture();
+        st.ResumeTiming();
+        auto built = build_overlay_state(std::move(image), OverlayRequest{}, 1.0f, {}, &pool);
+        if (!built) std::abort();
+        benchmark::DoNotOptimize(built->frame_canvas.data());
+        st.PauseTiming();
+        built = fail("");  // the teardown is not part of the figure
+        st.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SetUp4K)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 // A new 4K session per iteration takes long to set up: a fixed number of them.
 BENCHMARK(BM_FirstFullFrame)->Arg(1)->Arg(0)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -263,10 +279,13 @@ Session& toolbar_session() {
         session->drag({kSelection.x, kSelection.y},
                       {kSelection.x + kSelection.width, kSelection.y + kSelection.height});
         add_finished_annotations(session->state);
-        session->state.tool = std::uint8_t(AnnotationKind::Watermark);
-        session->state.selected_object.reset();
-        session->drag({kSelection.x + 20, kSelection.y + 20}, {kSelection.x + 21, kSelection.y + 21});
-        session->state.selected_object.reset();
+        session->send(KeyDownEvent{'W', {}, false, false, false, {}});  // the watermark tool
+        // A single text watermark, last in the document, for the slider to edit when it is selected.
+        WatermarkData mark;
+        mark.content = new_watermark_content(
+            WatermarkText{false, false, shared_text("CONFIDENTIAL"), shared_text("Sans")});
+        mark.box = {400, 200, 1260, 420};
+        session->state.document.objects.push_back(annotation(mark, {200, 30, 30, 255}));
         session->fx->repaint_all_now();
         if (!session->state.toolbar || !session->state.toolbar->property_row_shown) std::abort();
         return session;

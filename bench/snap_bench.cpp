@@ -6,6 +6,7 @@
 //   - a pointer move in the overlay (handle_event with the walk, the request decision and no repaint);
 //   - the worker's descent over a recorded tree of 16 levels with 25 elements each (400 examined). A real
 //     UI Automation walk cannot be measured here: Wine does not register UI Automation.
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -56,10 +57,8 @@ class NoRepaint final : public QuietOverlayEffects {
 };
 
 void BM_PointerMoveSnap200(benchmark::State& st) {
-    CapturedImage image;
-    image.width = 1920;
-    image.height = 1080;
-    image.pixels.assign(std::size_t(1920) * 1080 * 4, 255);
+    CapturedImage image = CapturedImage::blank(1920, 1080);
+    std::fill(image.bgra.bytes().begin(), image.bgra.bytes().end(), std::uint8_t{255});
     OverlayRequest request;
     request.control_snap = false;  // no worker here: the request decision is a few comparisons
     auto built = build_overlay_state(image, request, 1.0f);

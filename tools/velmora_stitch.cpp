@@ -15,7 +15,9 @@ namespace {
 
 class PrintedLines final : public velmora::LongshotDiagnostics {
   public:
-    void log(std::string_view line) override { std::printf("%.*s\n", static_cast<int>(line.size()), line.data()); }
+    void log(std::string_view line) override {
+        std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+    }
 };
 
 int usage() {

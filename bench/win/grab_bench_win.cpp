@@ -1,7 +1,8 @@
 // grab_bench_win.cpp: the whole-virtual-screen grab against a bare BitBlt of the same screen into a
 // 32-bit DIB section, in the same run. Prints the medians and their ratio, and beside them the bare blit
-// cut into the grab's eight bands, which shows what the conversion still adds. Run it under Wine on an
-// Xvfb of the size to measure (scripts/bench-win does that for 1920x1080 and 3840x2160).
+// cut into eight bands of rows: faster under Wine, but the grab stays one blit, since rows blitted apart
+// can show different moments of a changing screen. Run it under Wine on an Xvfb of the size to measure
+// (scripts/bench-win does that for 1920x1080 and 3840x2160).
 #include <windows.h>
 
 #include <algorithm>

@@ -42,9 +42,9 @@ void run_capture_session(CaptureJob job, std::atomic<bool>& busy, CaptureSession
     debug_line("截图会话开始");
     std::optional<OverlayOutcome> long_shot;
     {
-        Result<CapturedImage> image = fail("");
+        Result<IRect> image = fail("");
         try {
-            image = host.grab_virtual_screen();
+            image = host.grab_virtual_screen(job);
         } catch (const std::exception& e) {
             // A virtual screen too large for memory fails the capture; it must not end the thread with
             // the busy flag still set, which would refuse every later capture.
@@ -56,10 +56,10 @@ void run_capture_session(CaptureJob job, std::atomic<bool>& busy, CaptureSession
                 fill_placeholders(app_text(AppText::ScreenCaptureFailed), {{"e", image.error()}}));
         } else {
             debug_line("截图会话抓屏 {}x{}，原点 ({}, {})", image->width, image->height, image->x, image->y);
-            const OverlayOutcome outcome = host.run_overlay(*image, job);
+            const OverlayOutcome outcome = host.run_overlay(job);
             if (outcome.code == OutcomeCode::LongShot) long_shot = outcome;
         }
-    }  // the grab is not kept past the overlay
+    }  // the host keeps the grab no longer than the overlay
     // The long screenshot grabs its own frames: the first grab is gone by then.
     if (long_shot) host.run_long_screenshot(*long_shot, job);
     debug_line("截图会话结束");

@@ -59,9 +59,12 @@ CaptureStart begin_capture_session(std::atomic<bool>& busy, CaptureLauncher& lau
 class CaptureSessionHost {
   public:
     virtual ~CaptureSessionHost() = default;
-    virtual Result<CapturedImage> grab_virtual_screen() = 0;
-    // The overlay session on the grab, on this thread until its window is gone.
-    virtual OverlayOutcome run_overlay(const CapturedImage& image, const CaptureJob& job) = 0;
+    // Grabs the whole virtual screen and keeps it for run_overlay; the grab's virtual-screen rectangle,
+    // or the error. The host may set the overlay up on the grab from here on (the Windows host builds
+    // the overlay's record on the grab's own thread while this one makes the overlay window).
+    virtual Result<IRect> grab_virtual_screen(const CaptureJob& job) = 0;
+    // The overlay session on the kept grab, on this thread until its window is gone.
+    virtual OverlayOutcome run_overlay(const CaptureJob& job) = 0;
     // The long-screenshot session over the outcome's region, on this thread until its windows are gone;
     // it shows its own failures.
     virtual void run_long_screenshot(const OverlayOutcome& region, const CaptureJob& job) = 0;

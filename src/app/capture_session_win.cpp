@@ -3,6 +3,11 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
+
 #include "app/app_messages.h"
 #include "app/app_win.h"
 #include "app/hotkeys_win.h"
@@ -18,12 +23,53 @@ namespace {
 
 class SessionHost final : public CaptureSessionHost {
   public:
-    Result<CapturedImage> grab_virtual_screen() override { return capture_virtual_screen(); }
-    OverlayOutcome run_overlay(const CapturedImage& image, const CaptureJob& job) override {
+    explicit SessionHost(HINSTANCE instance) : instance_(instance) {}
+
+    // The screen is grabbed on a helper thread, which then builds the overlay's record from it (DIB,
+    // canvases, first frame), while this thread, which will run the overlay, creates its hidden window:
+    // nothing of the overlay is on screen yet, so none of it can be in the picture, and the cost of a
+    // new thread's first window is no longer added to the grab's.
+    Result<IRect> grab_virtual_screen(const CaptureJob& job) override {
         const OverlayRequest request = overlay_request_from_config(job.settings, *job.palette);
-        const OverlaySessionArgs args{reinterpret_cast<HINSTANCE>(job.hinstance),
-                                      reinterpret_cast<HWND>(job.main_window)};
-        return run_overlay_session(image, request, args);
+        Result<IRect> grabbed = fail("");
+        std::exception_ptr thrown;
+        std::atomic<bool> window_made{false};
+        FramePool& pool = prepared_.ensure_record().pool;
+        const auto grab = [&] {
+            try {
+                Result<CapturedImage> image = capture_virtual_screen();
+                if (!image) {
+                    grabbed = fail(std::move(image.error()));
+                    return;
+                }
+                grabbed = IRect{image->x, image->y, int(image->width), int(image->height)};
+                // A record that cannot be built ends the session quietly, as a failed set-up does. While
+                // the window is still being made, this thread also does the rest of the record's set-up.
+                if (build_overlay_record(prepared_, std::move(*image), request) &&
+                    !window_made.load(std::memory_order_acquire))
+                    finish_overlay_record(prepared_);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+        };
+        std::jthread helper;
+        try {
+            helper = std::jthread(grab);
+        } catch (const std::system_error&) {
+            grab();  // no thread to spare: one after the other
+        }
+        prepare_overlay(prepared_, instance_);
+        window_made.store(true, std::memory_order_release);
+        // With a large screen the grab outlasts the window: the pixel helpers, which the record's set-up
+        // needs next, are started here meanwhile (whichever thread comes first starts them).
+        if (helper.joinable()) pool.start_helpers();
+        if (helper.joinable()) helper.join();
+        if (thrown) std::rethrow_exception(thrown);
+        return grabbed;
+    }
+    OverlayOutcome run_overlay(const CaptureJob& job) override {
+        const OverlaySessionArgs args{instance_, reinterpret_cast<HWND>(job.main_window)};
+        return run_prepared_overlay_session(prepared_, args);
     }
     void run_long_screenshot(const OverlayOutcome& region, const CaptureJob& job) override {
         run_longshot_session(region, job);
@@ -33,6 +79,10 @@ class SessionHost final : public CaptureSessionHost {
         // A failed post is ignored: the flag is already clear, so the next request still starts.
         (void)PostMessageW(reinterpret_cast<HWND>(main_window), WM_APP_CAPTURE_FINISHED, 0, 0);
     }
+
+  private:
+    HINSTANCE instance_;
+    PreparedOverlay prepared_;  // what a failed grab leaves unused goes with the host
 };
 
 class Launcher final : public CaptureLauncher {
@@ -64,7 +114,7 @@ void start_capture(AppState& state) {
 }
 
 void run_capture_session_thread(CaptureJob job) {
-    SessionHost host;
+    SessionHost host(reinterpret_cast<HINSTANCE>(job.hinstance));
     run_capture_session(std::move(job), capture_busy(), host);
 }
 

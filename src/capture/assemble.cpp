@@ -26,12 +26,9 @@ Result<CapturedImage> assemble_virtual_screen(const VirtualScreen& screen,
                                               std::span<const OutputPlacement> outputs,
                                               const OutputGrabbers& grabbers) {
     if (screen.width <= 0 || screen.height <= 0) return fail("Virtual screen has zero size");
-    CapturedImage canvas;
-    canvas.width = static_cast<std::uint32_t>(screen.width);
-    canvas.height = static_cast<std::uint32_t>(screen.height);
-    canvas.x = screen.x;
-    canvas.y = screen.y;
-    canvas.pixels.assign(std::size_t{canvas.width} * canvas.height * 4, 0);
+    CapturedImage canvas =
+        CapturedImage::blank(static_cast<std::uint32_t>(screen.width),
+                             static_cast<std::uint32_t>(screen.height), screen.x, screen.y);
 
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const OutputPlacement& out = outputs[i];
@@ -53,7 +50,8 @@ Result<CapturedImage> assemble_virtual_screen(const VirtualScreen& screen,
 
         const std::int32_t dx = clamp_to_i32(std::int64_t{out.left} - screen.x);
         const std::int32_t dy = clamp_to_i32(std::int64_t{out.top} - screen.y);
-        if (auto placed = blit_layer(canvas.pixels, canvas.width, canvas.height, dx, dy, view_of(*layer));
+        if (auto placed =
+                blit_layer(canvas.bgra.bytes(), canvas.width, canvas.height, dx, dy, view_of(*layer));
             !placed) {
             return fail(std::move(placed.error()));
         }

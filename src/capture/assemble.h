@@ -37,8 +37,8 @@ bool any_hdr_output(std::span<const OutputPlacement> outputs);
 
 // The grabs the assembly calls, so the decision can run without a screen.
 struct OutputGrabbers {
-    // Desktop Duplication of output `index`, the whole output; its image is placed at the output's
-    // top-left whatever its size.
+    // Desktop Duplication of output `index`, the whole output, as opaque B, G, R, A pixels like every
+    // CapturedImage; its image is placed at the output's top-left whatever its size.
     std::function<Result<CapturedImage>(std::size_t index)> grab_hdr;
     // GDI of a screen rectangle (x, y, width, height), layered windows included.
     std::function<Result<CapturedImage>(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)>

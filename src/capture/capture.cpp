@@ -22,10 +22,10 @@ struct SwapRb {
     }
 };
 
-struct SwapRbOpaque {
+struct SetAlpha {
     template <typename W>
     W operator()(W w) const {
-        return ((w >> 16) & 0xFFu) | (w & 0x0000FF00u) | ((w & 0xFFu) << 16) | 0xFF000000u;
+        return w | 0xFF000000u;
     }
 };
 
@@ -60,7 +60,88 @@ void map_pixels(const std::uint8_t* src, std::uint8_t* dst, std::size_t count, O
     }
 }
 
+// map_pixels over `count` pixels, split over threads for passes of 1 MiB and more.
+template <typename Op>
+void map_pixels_parallel(const std::uint8_t* src, std::uint8_t* dst, std::size_t count, Op op) {
+    const auto chunks = pixel_pass_chunks(count * 4, parallelism_or_four());
+    run_chunks(chunks,
+               [&](IndexRange c) { map_pixels(src + 4 * c.begin, dst + 4 * c.begin, c.end - c.begin, op); });
+}
+
+void release_nothing(void*) {}
+
 }  // namespace
+
+PixelBuffer::PixelBuffer(std::size_t size) : owned_(size), bytes_(owned_) {}
+
+PixelBuffer::PixelBuffer(std::vector<std::uint8_t> bytes) : owned_(std::move(bytes)), bytes_(owned_) {}
+
+PixelBuffer PixelBuffer::adopt(std::span<std::uint8_t> memory, Release release, void* handle) {
+    PixelBuffer b;
+    b.bytes_ = memory;
+    b.release_ = release ? release : release_nothing;
+    b.handle_ = handle;
+    return b;
+}
+
+PixelBuffer::PixelBuffer(const PixelBuffer& other)
+    : owned_(other.bytes_.begin(), other.bytes_.end()), bytes_(owned_) {}
+
+PixelBuffer& PixelBuffer::operator=(const PixelBuffer& other) {
+    if (this != &other) *this = PixelBuffer(other);
+    return *this;
+}
+
+// A moved vector keeps its block, so the span taken of it stays valid.
+PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
+    : owned_(std::move(other.owned_)),
+      bytes_(other.bytes_),
+      release_(other.release_),
+      handle_(other.handle_) {
+    other.bytes_ = {};
+    other.release_ = nullptr;
+    other.handle_ = nullptr;
+}
+
+PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept {
+    if (this == &other) return *this;
+    reset();
+    owned_ = std::move(other.owned_);
+    bytes_ = other.bytes_;
+    release_ = other.release_;
+    handle_ = other.handle_;
+    other.bytes_ = {};
+    other.release_ = nullptr;
+    other.handle_ = nullptr;
+    return *this;
+}
+
+PixelBuffer::~PixelBuffer() { reset(); }
+
+void PixelBuffer::reset() noexcept {
+    if (release_) release_(handle_);
+    release_ = nullptr;
+    handle_ = nullptr;
+    bytes_ = {};
+    owned_ = {};
+}
+
+CapturedImage CapturedImage::blank(std::uint32_t width, std::uint32_t height, std::int32_t x,
+                                   std::int32_t y) {
+    CapturedImage image;
+    image.bgra = PixelBuffer(std::size_t{width} * height * 4);
+    image.width = width;
+    image.height = height;
+    image.x = x;
+    image.y = y;
+    return image;
+}
+
+std::vector<std::uint8_t> CapturedImage::to_rgba() const {
+    std::vector<std::uint8_t> rgba(bgra.size());
+    bgra_to_rgba(bgra.bytes(), rgba);
+    return rgba;
+}
 
 std::vector<IndexRange> split_even(std::size_t count, std::size_t parts) {
     std::vector<IndexRange> chunks;
@@ -86,15 +167,30 @@ std::vector<IndexRange> pixel_pass_chunks(std::size_t byte_length, unsigned para
 }
 
 void swap_red_blue(std::span<std::uint8_t> pixels) {
-    const auto chunks = pixel_pass_chunks(pixels.size(), parallelism_or_four());
-    std::uint8_t* base = pixels.data();
-    run_chunks(chunks, [base](IndexRange c) {
-        map_pixels(base + 4 * c.begin, base + 4 * c.begin, c.end - c.begin, SwapRb{});
-    });
+    map_pixels_parallel(pixels.data(), pixels.data(), pixels.size() / 4, SwapRb{});
 }
 
-void copy_bgrx_to_rgba_opaque(std::span<const std::uint8_t> bgrx, std::span<std::uint8_t> rgba) {
-    map_pixels(bgrx.data(), rgba.data(), std::min(bgrx.size(), rgba.size()) / 4, SwapRbOpaque{});
+void bgra_to_rgba(std::span<const std::uint8_t> bgra, std::span<std::uint8_t> rgba) {
+    map_pixels_parallel(bgra.data(), rgba.data(), std::min(bgra.size(), rgba.size()) / 4, SwapRb{});
+}
+
+void bgra_to_rgba_reference(std::span<const std::uint8_t> bgra, std::span<std::uint8_t> rgba) {
+    const std::size_t n = std::min(bgra.size(), rgba.size()) / 4 * 4;
+    for (std::size_t i = 0; i < n; i += 4) {
+        rgba[i] = bgra[i + 2];
+        rgba[i + 1] = bgra[i + 1];
+        rgba[i + 2] = bgra[i];
+        rgba[i + 3] = bgra[i + 3];
+    }
+}
+
+void make_opaque(std::span<std::uint8_t> pixels) { make_opaque(pixels, parallelism_or_four()); }
+
+void make_opaque(std::span<std::uint8_t> pixels, unsigned parallelism) {
+    std::uint8_t* base = pixels.data();
+    run_chunks(pixel_pass_chunks(pixels.size(), parallelism), [base](IndexRange c) {
+        map_pixels(base + 4 * c.begin, base + 4 * c.begin, c.end - c.begin, SetAlpha{});
+    });
 }
 
 void copy_row_swap_rb(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, std::size_t stride,
@@ -128,19 +224,24 @@ void copy_rect_swap_rb(std::span<const std::uint8_t> src, std::span<std::uint8_t
     });
 }
 
-void dim_rgb_span(std::span<std::uint8_t> pixels, std::uint32_t factor) {
-    const std::size_t whole = pixels.size() / 4 * 4;
+void dim_rgb_copy(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, std::uint32_t factor) {
+    const std::size_t whole = std::min(src.size(), dst.size()) / 4 * 4;
     if (factor <= 256) {
-        map_pixels(pixels.data(), pixels.data(), whole / 4, DimRgb{factor});
+        map_pixels(src.data(), dst.data(), whole / 4, DimRgb{factor});
         return;
     }
     // Brightening: each channel saturates at 255 instead of wrapping into another value.
     for (std::size_t i = 0; i < whole; i += 4) {
         for (std::size_t k = 0; k < 3; ++k) {
-            const std::uint64_t v = (static_cast<std::uint64_t>(pixels[i + k]) * factor) >> 8;
-            pixels[i + k] = static_cast<std::uint8_t>(std::min<std::uint64_t>(v, 255));
+            const std::uint64_t v = (static_cast<std::uint64_t>(src[i + k]) * factor) >> 8;
+            dst[i + k] = static_cast<std::uint8_t>(std::min<std::uint64_t>(v, 255));
         }
+        dst[i + 3] = src[i + 3];
     }
+}
+
+void dim_rgb_span(std::span<std::uint8_t> pixels, std::uint32_t factor) {
+    dim_rgb_copy(pixels, pixels, factor);
 }
 
 Result<void> blit_layer(std::span<std::uint8_t> dst, std::uint32_t dst_width, std::uint32_t dst_height,

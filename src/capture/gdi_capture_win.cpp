@@ -1,5 +1,5 @@
-// gdi_capture_win.cpp: GDI grabs into a top-down 32-bit DIB section and the choice between the one-blit
-// path and the per-output assembly.
+// gdi_capture_win.cpp: GDI grabs, each one BitBlt into a top-down 32-bit DIB section that becomes the
+// image, and the choice between the one-blit path and the per-output assembly.
 #include "capture/gdi_capture_win.h"
 
 #include <algorithm>
@@ -7,12 +7,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <new>
 #include <span>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "common/debug_log.h"
@@ -29,89 +24,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr DWORD rop_capture_layered = SRCCOPY | CAPTUREBLT;  // 0x40CC0020
 
-// Grabs of 1 MiB and more are blitted in bands of rows, and one helper thread turns each band into RGBA
-// while the next one is blitted; it first allocates the image, whose zero fill and first touch (~8 ms at
-// 1920x1080 under Wine) overlap the first bands' blits. Only the last band's conversion is left after the
-// last blit. Under Wine, eight band blits of the screen also take less time than one blit of it, and a
-// thread costs ~2 ms to start, so there is one helper and no more.
-constexpr std::size_t banded_min_bytes = parallel_pass_min_bytes;
-constexpr std::size_t max_bands = 8;
+// The section outlives the grab: its bits are the image's pixels.
+void delete_section(void* bitmap) { DeleteObject(static_cast<HGDIOBJ>(bitmap)); }
 
-// Converts the rows of a top-down BGRX section into an opaque RGBA pixel list as they are published, on
-// a helper thread when one can be started and otherwise in take() on the calling thread. The helper only
-// reads rows published to it; the section must outlive this object, whose destructor joins the helper.
-class BandConverter {
-public:
-    BandConverter(std::span<const std::uint8_t> section, std::size_t row_bytes, bool on_helper)
-        : section_(section), row_bytes_(row_bytes) {
-        if (!on_helper) return;
-        try {
-            helper_ = std::jthread([this] { convert_published(); });
-        } catch (const std::system_error&) {
-            // No thread to spare: take() converts everything after the last blit.
-        }
-    }
-    ~BandConverter() { publish(0, true); }
-    BandConverter(const BandConverter&) = delete;
-    BandConverter& operator=(const BandConverter&) = delete;
-
-    // The section's rows [0, rows) are written and may be converted.
-    void rows_ready(std::size_t rows) { publish(rows, false); }
-
-    // The pixel list, once every row of the section is published.
-    std::vector<std::uint8_t> take() {
-        if (helper_.joinable()) helper_.join();
-        if (pixels_.size() != section_.size()) {  // no helper, or it could not allocate the list
-            pixels_.resize(section_.size());
-            copy_bgrx_to_rgba_opaque(section_, pixels_);
-        }
-        return std::move(pixels_);
-    }
-
-private:
-    void publish(std::size_t rows, bool abandon) {
-        {
-            std::lock_guard lock(mutex_);
-            if (abandon) abandoned_ = true;
-            else ready_rows_ = rows;
-        }
-        changed_.notify_one();
-    }
-
-    void convert_published() {
-        try {
-            pixels_.resize(section_.size());
-        } catch (const std::bad_alloc&) {
-            return;  // take() tries again, so the failure reaches the caller as it would without a helper
-        }
-        const std::size_t rows = section_.size() / row_bytes_;
-        std::size_t done = 0;
-        while (done < rows) {
-            std::size_t ready = 0;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return abandoned_ || ready_rows_ > done; });
-                if (abandoned_) return;
-                ready = ready_rows_;
-            }
-            const std::size_t begin = done * row_bytes_, bytes = (ready - done) * row_bytes_;
-            copy_bgrx_to_rgba_opaque(section_.subspan(begin, bytes), std::span(pixels_).subspan(begin, bytes));
-            done = ready;
-        }
-    }
-
-    const std::span<const std::uint8_t> section_;
-    const std::size_t row_bytes_;
-    std::vector<std::uint8_t> pixels_;  // the helper's alone until it is joined
-    std::mutex mutex_;
-    std::condition_variable changed_;  // a plain one: Wine can miss wake-ups of the stop-token waits
-    std::size_t ready_rows_ = 0;
-    bool abandoned_ = false;
-    std::jthread helper_;  // last: joined before the members it uses go away
-};
-
-// One grab of (x, y, width, height) from the screen DC. The handles are released in reverse order of
-// creation: the section is deselected first, because a bitmap still selected into a DC cannot be deleted.
+// One grab of (x, y, width, height) from the screen DC: one BitBlt into one DIB section, so the image
+// shows one moment of the screen (rows blitted apart could tear under a playing video or a scroll).
+// The section's bits become the image as they are; only the undefined fourth byte is set. The memory DC
+// and the screen DC are released on every path; the section is deselected before its DC goes.
 Result<CapturedImage> grab_gdi(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                                DWORD rop, bool timing_lines) {
     WindowDc screen(nullptr);
@@ -129,36 +48,32 @@ Result<CapturedImage> grab_gdi(std::int32_t x, std::int32_t y, std::int32_t widt
     void* bits = nullptr;
     UniqueBitmap section(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!section || !bits) return fail(fmt::format("CreateDIBSection failed: {}", last_error_text()));
-    SelectedObject selected(memory.get(), section.get());
 
-    const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
-    const std::span<const std::uint8_t> section_bytes(static_cast<const std::uint8_t*>(bits),
-                                                      row_bytes * static_cast<std::size_t>(height));
-    const bool banded = section_bytes.size() >= banded_min_bytes;
-    const std::vector<IndexRange> bands = split_even(static_cast<std::size_t>(height), banded ? max_bands : 1);
-
-    BandConverter converter(section_bytes, row_bytes, bands.size() > 1);
     const bool timing = timing_lines && timing_env_present();
     const auto blt_start = Clock::now();
-    for (const IndexRange& band : bands) {
-        const int top = static_cast<int>(band.begin), rows = static_cast<int>(band.end - band.begin);
-        if (!bit_blt(memory.get(), top, width, rows, screen.get(), x, y + top, rop)) return fail("BitBlt failed");
+    {
+        SelectedObject selected(memory.get(), section.get());
+        if (!bit_blt(memory.get(), width, height, screen.get(), x, y, rop)) return fail("BitBlt failed");
         GdiFlush();  // the section's bits are only safe to read once GDI has finished writing them
-        converter.rows_ready(band.end);
     }
     const auto blt_end = Clock::now();
 
+    const std::span<std::uint8_t> pixels(
+        static_cast<std::uint8_t*>(bits),
+        static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height));
+    // On this thread: the pass takes ~0.6 ms at 1920x1080 under Wine, where starting helper threads for
+    // it took 7-17 ms.
+    make_opaque(pixels, 1);
     CapturedImage image;
-    image.pixels = converter.take();
+    image.bgra = PixelBuffer::adopt(pixels, delete_section, section.release());
     image.width = static_cast<std::uint32_t>(width);
     image.height = static_cast<std::uint32_t>(height);
     image.x = x;
     image.y = y;
-    const auto copy_end = Clock::now();
     if (timing) {
-        // The second figure is the conversion left after the last blit, not all of it.
+        // Nothing is copied or swapped any more: the second figure is the pass that sets the alpha bytes.
         write_log_line(fmt::format("BitBlt {}，拷贝+交换 {}", format_duration(blt_end - blt_start),
-                                   format_duration(copy_end - blt_end)));
+                                   format_duration(Clock::now() - blt_end)));
     }
     return image;
 }
@@ -176,8 +91,8 @@ Result<CapturedImage> capture_virtual_screen_gdi() {
 
 }  // namespace
 
-bool bit_blt(HDC dst, int dst_y, int width, int height, HDC src, int src_x, int src_y, DWORD rop) {
-    return BitBlt(dst, 0, dst_y, width, height, src, src_x, src_y, rop) != FALSE;
+bool bit_blt(HDC dst, int width, int height, HDC src, int src_x, int src_y, DWORD rop) {
+    return BitBlt(dst, 0, 0, width, height, src, src_x, src_y, rop) != FALSE;
 }
 
 VirtualScreen virtual_screen_metrics() {

@@ -1,6 +1,7 @@
 // gdi_capture_win.h: the screen grabs. capture_virtual_screen takes the whole virtual screen for a capture
 // session (one GDI BitBlt, or per output when a display is in HDR mode); grab_screen_rect_gdi is the GDI
-// grab of any screen rectangle that the other capture paths reuse. Both give opaque RGBA.
+// grab of any screen rectangle that the other capture paths reuse. Both give opaque B, G, R, A pixels
+// (CapturedImage), held in the grab's own DIB section.
 #pragma once
 
 #include <windows.h>
@@ -23,8 +24,8 @@ Result<CapturedImage> capture_virtual_screen();
 Result<CapturedImage> grab_screen_rect_gdi(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                                            bool capture_layered);
 
-// BitBlt to (0, dst_y, width, height) of `dst` from (src_x, src_y) of `src`.
-bool bit_blt(HDC dst, int dst_y, int width, int height, HDC src, int src_x, int src_y, DWORD rop);
+// BitBlt to (0, 0, width, height) of `dst` from (src_x, src_y) of `src`.
+bool bit_blt(HDC dst, int width, int height, HDC src, int src_x, int src_y, DWORD rop);
 
 // SM_XVIRTUALSCREEN, SM_YVIRTUALSCREEN, SM_CXVIRTUALSCREEN, SM_CYVIRTUALSCREEN now.
 VirtualScreen virtual_screen_metrics();

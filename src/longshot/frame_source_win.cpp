@@ -1,9 +1,8 @@
 // frame_source_win.cpp: the GDI region grab and the fallback frame source.
 #include "longshot/frame_source_win.h"
 
-#include <windows.h>
-
 #include <fmt/format.h>
+#include <windows.h>
 
 #include <span>
 
@@ -52,25 +51,31 @@ Result<std::vector<std::uint8_t>> grab_region_gdi(std::int32_t x, std::int32_t y
     {
         SelectedObject selected(memory.get(), section.get());
         // SRCCOPY without CAPTUREBLT: the frame, bar and preview are layered windows and stay out.
-        if (!BitBlt(memory.get(), 0, 0, width, height, screen.get(), x, y, SRCCOPY)) return fail("BitBlt failed");
+        if (!BitBlt(memory.get(), 0, 0, width, height, screen.get(), x, y, SRCCOPY))
+            return fail("BitBlt failed");
         GdiFlush();
     }
     // GDI leaves the fourth byte undefined: the frame is made opaque RGBA as it is copied out.
-    copy_bgrx_to_rgba_opaque(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(bits), bytes), pixels);
+    const std::span<std::uint8_t> grabbed(static_cast<std::uint8_t*>(bits), bytes);
+    make_opaque(grabbed);
+    bgra_to_rgba(grabbed, pixels);
     return pixels;
 }
 
-FallbackFrameSource::FallbackFrameSource(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
+FallbackFrameSource::FallbackFrameSource(std::int32_t x, std::int32_t y, std::int32_t width,
+                                         std::int32_t height)
     : x_(x), y_(y), width_(width), height_(height) {}
 
 FallbackFrameSource::~FallbackFrameSource() = default;
 
 Result<std::unique_ptr<FallbackFrameSource>> FallbackFrameSource::open(std::int32_t x, std::int32_t y,
-                                                                       std::int32_t width, std::int32_t height) {
+                                                                       std::int32_t width,
+                                                                       std::int32_t height) {
     std::unique_ptr<FallbackFrameSource> source(new FallbackFrameSource(x, y, width, height));
     HdrOpenResult hdr = open_hdr_frame_source(x, y, width, height);
     if (auto* error = std::get_if<std::string>(&hdr)) return fail(*error);
-    if (auto* session = std::get_if<std::unique_ptr<HdrFrameSource>>(&hdr)) source->session_ = std::move(*session);
+    if (auto* session = std::get_if<std::unique_ptr<HdrFrameSource>>(&hdr))
+        source->session_ = std::move(*session);
     return source;
 }
 

@@ -30,8 +30,8 @@ HdrOpenResult open_hdr_frame_source(std::int32_t x, std::int32_t y, std::int32_t
 class FallbackFrameSource final : public FrameSource {
   public:
     // Fails with the HDR set-up's error text; none found means GDI from the start.
-    static Result<std::unique_ptr<FallbackFrameSource>> open(std::int32_t x, std::int32_t y, std::int32_t width,
-                                                             std::int32_t height);
+    static Result<std::unique_ptr<FallbackFrameSource>> open(std::int32_t x, std::int32_t y,
+                                                             std::int32_t width, std::int32_t height);
     ~FallbackFrameSource() override;
     Result<std::vector<std::uint8_t>> grab() override;
 

@@ -10,6 +10,7 @@
 #include "common/staged_file.h"
 #include "i18n/texts.h"
 #include "output/output_jobs.h"
+#include "overlay/toolbar/tip/tooltip.h"
 #include "render/draw.h"
 #include "render/icon/icon_set.h"
 #include "render/paint.h"
@@ -44,11 +45,16 @@ void hide_tip(LongshotBar& bar, LongshotBarEffects& fx) {
 
 void run_button(LongshotBar& bar, std::uint8_t id, LongshotBarEffects& fx) {
     switch (id) {
-        case 0: return undo_longshot_push(bar);
-        case 1: return save_longshot_as(bar, fx);
-        case 2: return finish_longshot(bar);
-        case 3: return cancel_longshot(bar);
-        default: return;
+        case 0:
+            return undo_longshot_push(bar);
+        case 1:
+            return save_longshot_as(bar, fx);
+        case 2:
+            return finish_longshot(bar);
+        case 3:
+            return cancel_longshot(bar);
+        default:
+            return;
     }
 }
 
@@ -107,7 +113,8 @@ std::vector<BarButton> layout_bar_buttons(const LongshotMetrics& m) {
     return out;
 }
 
-std::optional<IRect> preview_window_rect(const Region& r, const LongshotMetrics& m, const VirtualRect& screen) {
+std::optional<IRect> preview_window_rect(const Region& r, const LongshotMetrics& m,
+                                         const VirtualRect& screen) {
     const std::int64_t x = r.x, y = r.y, w = r.width, h = r.height;
     const std::int64_t vx = screen.x, vy = screen.y, vw = screen.width, vh = screen.height;
     const std::int64_t gap = m.preview_gap;
@@ -120,7 +127,8 @@ std::optional<IRect> preview_window_rect(const Region& r, const LongshotMetrics&
         std::min<std::int64_t>(std::clamp<std::int64_t>(h, m.preview_min, m.preview_height_limit),
                                std::max<std::int64_t>(vh - 2 * gap, m.preview_min));
     const std::int64_t py = std::max(vy + gap, std::min(y + h - height, vy + vh - gap - height));
-    return IRect{static_cast<int>(px), static_cast<int>(py), static_cast<int>(width), static_cast<int>(height)};
+    return IRect{static_cast<int>(px), static_cast<int>(py), static_cast<int>(width),
+                 static_cast<int>(height)};
 }
 
 std::uint8_t hit_test_bar_button(const std::vector<BarButton>& buttons, int x, int y) {
@@ -146,27 +154,6 @@ LongshotText longshot_status(const LongshotEngine& engine) {
     return LongshotText::NoFramesCaptured;
 }
 
-IRect layout_longshot_tip(IRect anchor, std::string_view text, int surface_width, int surface_height, float s) {
-    const TextSize size = measure_text(text, ui_font(13 * s));
-    const int bw = sat_cast<int>(std::ceil(size.width + 2 * (10 * s)));
-    const int bh = sat_cast<int>(std::ceil(2 * (5 * s) + size.height));
-    const int m = S(4, s), g = S(6, s);
-    const int x = std::clamp(anchor.x + (anchor.width - bw) / 2, m, std::max(surface_width - m - bw, m));
-    int y = anchor.y + anchor.height + g;
-    if (y + bh + m > surface_height) y = std::max(anchor.y - bh - g, m);
-    return {x, y, bw, bh};
-}
-
-void paint_longshot_tip(Canvas& canvas, IRect box, std::string_view text, const ThemePalette& palette, float s) {
-    Rgba fill = palette.fill;
-    fill.a = 255;
-    fill_rounded_rect(canvas, box, 6 * s, fill, palette.border);
-    const TextStyle font = ui_font(13 * s);
-    const TextSize size = measure_text(text, font);
-    draw_text(canvas, box.x + (box.width - size.width) / 2, box.y + (box.height - size.height) / 2, text, font,
-              palette.text);
-}
-
 // ---- Handlers ------------------------------------------------------------------------------------------
 
 void on_bar_timer(LongshotBar& bar, std::uint32_t id, LongshotBarEffects& fx) {
@@ -177,10 +164,11 @@ void on_bar_timer(LongshotBar& bar, std::uint32_t id, LongshotBarEffects& fx) {
                                     [&](const BarButton& x) { return x.id == bar.hover; });
         if (b == bar.buttons.end()) return;
         const int side = std::min(b->width, b->height);
-        const IRect anchor{bar.bar.x - bar.screen.x + b->x + (b->width - side) / 2, bar.bar.y - bar.screen.y, side,
-                           bar.bar.height};
+        const IRect anchor{bar.bar.x - bar.screen.x + b->x + (b->width - side) / 2, bar.bar.y - bar.screen.y,
+                           side, bar.bar.height};
         const std::string text = longshot_tip_text(static_cast<std::uint8_t>(bar.hover));
-        const IRect box = layout_longshot_tip(anchor, text, bar.screen.width, bar.screen.height, bar.metrics.s);
+        const IRect box = layout_tooltip(anchor, text, {0, 0, bar.screen.width, bar.screen.height},
+                                         bar.metrics.s, text_engine());
         if (fx.show_tip(box, text)) {
             bar.tip_box = box;
             bar.tip_state = TipState::Shown;
@@ -203,8 +191,10 @@ void on_bar_mouse_move(LongshotBar& bar, int x, int y, LongshotBarEffects& fx) {
     if (id != bar.hover) {
         bar.hover = id;
         hide_tip(bar, fx);
-        if (id == kNoButton) fx.kill_tip_timer();
-        else fx.set_tip_timer();
+        if (id == kNoButton)
+            fx.kill_tip_timer();
+        else
+            fx.set_tip_timer();
         bar.dirty = true;
         fx.repaint();
     }
@@ -230,20 +220,33 @@ void on_bar_button_down(LongshotBar& bar, int x, int y, LongshotBarEffects& fx) 
 }
 
 void on_bar_key(LongshotBar& bar, BarKey key, bool ctrl, LongshotBarEffects& fx) {
-    if (key == BarKey::Enter) finish_longshot(bar);
-    else if (key == BarKey::Escape) cancel_longshot(bar);
-    else if (key == BarKey::S && ctrl) save_longshot_as(bar, fx);
-    else if (key == BarKey::Z && ctrl) undo_longshot_push(bar);
+    if (key == BarKey::Enter)
+        finish_longshot(bar);
+    else if (key == BarKey::Escape)
+        cancel_longshot(bar);
+    else if (key == BarKey::S && ctrl)
+        save_longshot_as(bar, fx);
+    else if (key == BarKey::Z && ctrl)
+        undo_longshot_push(bar);
     after_command(bar, fx);
 }
 
 void on_bar_hotkey(LongshotBar& bar, int id, LongshotBarEffects& fx) {
     switch (id) {
-        case 301: finish_longshot(bar); break;
-        case 302: cancel_longshot(bar); break;
-        case 303: undo_longshot_push(bar); break;
-        case 304: save_longshot_as(bar, fx); break;
-        default: break;
+        case 301:
+            finish_longshot(bar);
+            break;
+        case 302:
+            cancel_longshot(bar);
+            break;
+        case 303:
+            undo_longshot_push(bar);
+            break;
+        case 304:
+            save_longshot_as(bar, fx);
+            break;
+        default:
+            break;
     }
     after_command(bar, fx);
 }
@@ -313,8 +316,8 @@ Result<Canvas> paint_longshot_bar(const LongshotBar& bar) {
         if (b.id == bar.hover) fill_rounded_rect(c, square, 5 * s, p.hover);
         const bool dim = b.id == 0 && !bar.engine->has_push_record();
         if (b.id < 4)
-            draw_icon(c, kButtonIcons[b.id], square.x + side / 2.0f, square.y + side / 2.0f, static_cast<float>(side),
-                      dim ? p.dim_icon : p.icon);
+            draw_icon(c, kButtonIcons[b.id], square.x + side / 2.0f, square.y + side / 2.0f,
+                      static_cast<float>(side), dim ? p.dim_icon : p.icon);
         if (b.id == 0) undo_x = b.x;
     }
     // 5. Status text, only where it fits left of the undo button.
@@ -340,7 +343,8 @@ Result<Canvas> paint_longshot_preview(const LongshotEngine& engine, int width, i
     const std::uint64_t w = engine.width(), t = engine.total_rows();
     if (w == 0 || t == 0) return made;
     const int iw = std::max(1, width - 2 * padding), ih = std::max(1, height - 2 * padding);
-    const float k = std::min(static_cast<float>(ih) / static_cast<float>(t), static_cast<float>(iw) / static_cast<float>(w));
+    const float k = std::min(static_cast<float>(ih) / static_cast<float>(t),
+                             static_cast<float>(iw) / static_cast<float>(w));
     const int kw = std::clamp(sat_cast<int>(static_cast<float>(w) * k), 1, iw);
     const int kh = std::clamp(sat_cast<int>(static_cast<float>(t) * k), 1, ih);
     const int x0 = (width - kw) / 2, y0 = height - kh - padding;

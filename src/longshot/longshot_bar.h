@@ -79,7 +79,8 @@ IRect bar_window_rect(const Region& r, const LongshotMetrics& m, const VirtualRe
 std::vector<BarButton> layout_bar_buttons(const LongshotMetrics& m);
 // Beside the region (right, or left when there is more room there), bottom-aligned, inside the virtual
 // screen; none with less than the minimum width of room.
-std::optional<IRect> preview_window_rect(const Region& r, const LongshotMetrics& m, const VirtualRect& screen);
+std::optional<IRect> preview_window_rect(const Region& r, const LongshotMetrics& m,
+                                         const VirtualRect& screen);
 
 // The id of the first button holding (x, y), else kNoButton.
 std::uint8_t hit_test_bar_button(const std::vector<BarButton>& buttons, int x, int y);
@@ -87,11 +88,6 @@ std::uint8_t hit_test_bar_button(const std::vector<BarButton>& buttons, int x, i
 std::string longshot_tip_text(std::uint8_t position);
 // The status line for the engine's state.
 LongshotText longshot_status(const LongshotEngine& engine);
-
-// The tooltip box of a text anchored on a rectangle, inside a surface of W x H: under the anchor, above
-// it when there is no room below, at least S(4) from the edges.
-IRect layout_longshot_tip(IRect anchor, std::string_view text, int surface_width, int surface_height, float s);
-void paint_longshot_tip(Canvas& canvas, IRect box, std::string_view text, const ThemePalette& palette, float s);
 
 // ---- State and handlers ---------------------------------------------------------------------------
 

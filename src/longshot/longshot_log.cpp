@@ -64,6 +64,11 @@ void LongshotLog::append(std::string_view message) {
         old += ".1";
         std::error_code ec;
         fs::rename(path_, old, ec);
+        if (ec) {
+            // Not every rename replaces an existing file: the old copy goes first.
+            fs::remove(old, ec);
+            fs::rename(path_, old, ec);
+        }
         Result<OpenLog> reopened = open_log_append(path_);
         if (!reopened) return;
         file_ = reopened->file;
@@ -135,13 +140,15 @@ void dump_longshot_frames(std::string_view tag, std::span<const std::uint8_t> re
     process_dumps().dump(tag, reference, current, width, height);
 }
 
-void dump_longshot_first_frame(std::span<const std::uint8_t> frame, std::uint32_t width, std::uint32_t height) {
+void dump_longshot_first_frame(std::span<const std::uint8_t> frame, std::uint32_t width,
+                               std::uint32_t height) {
     process_dumps().first_frame(frame, width, height);
 }
 
 fs::path longshot_recording_dir() { return temp_work_dir() / "velmora-longshot-frames"; }
 
-FrameRecorder::FrameRecorder(fs::path folder, std::uint32_t limit) : folder_(std::move(folder)), limit_(limit) {}
+FrameRecorder::FrameRecorder(fs::path folder, std::uint32_t limit)
+    : folder_(std::move(folder)), limit_(limit) {}
 
 void FrameRecorder::frame(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height) {
     std::error_code ec;

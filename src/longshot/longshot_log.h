@@ -4,6 +4,7 @@
 // long screenshot never fails because of its diagnostics.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -12,7 +13,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <chrono>
 
 #include "common/result.h"
 
@@ -67,8 +67,8 @@ bool debug_dumps_enabled();
 class FrameDumps {
   public:
     explicit FrameDumps(std::filesystem::path folder, std::uint32_t limit = kMaxLongshotDumps);
-    void dump(std::string_view tag, std::span<const std::uint8_t> reference, std::span<const std::uint8_t> current,
-              std::uint32_t width, std::uint32_t height);
+    void dump(std::string_view tag, std::span<const std::uint8_t> reference,
+              std::span<const std::uint8_t> current, std::uint32_t width, std::uint32_t height);
     // "velmora-longshot-frame0.png", replacing an earlier one; not counted.
     void first_frame(std::span<const std::uint8_t> frame, std::uint32_t width, std::uint32_t height);
 
@@ -82,7 +82,8 @@ class FrameDumps {
 // The process's dumps in the work folder.
 void dump_longshot_frames(std::string_view tag, std::span<const std::uint8_t> reference,
                           std::span<const std::uint8_t> current, std::uint32_t width, std::uint32_t height);
-void dump_longshot_first_frame(std::span<const std::uint8_t> frame, std::uint32_t width, std::uint32_t height);
+void dump_longshot_first_frame(std::span<const std::uint8_t> frame, std::uint32_t width,
+                               std::uint32_t height);
 
 // A session's frames as velmora-stitch reads them: "NNNN.png" for every frame grabbed (numbered from
 // 0000) and an empty "NNNN.undo" for an undo made before frame NNNN. The folder is emptied of an earlier

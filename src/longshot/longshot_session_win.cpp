@@ -2,8 +2,9 @@
 #include "longshot/longshot_session_win.h"
 
 #include <windows.h>
-#include <windowsx.h>
+// After windows.h, which they build on.
 #include <imm.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <array>
@@ -23,6 +24,7 @@
 #include "longshot/longshot_bar.h"
 #include "longshot/longshot_log.h"
 #include "output/output_jobs_win.h"
+#include "overlay/toolbar/tip/tooltip.h"
 #include "render/present_win.h"
 
 namespace velmora {
@@ -44,14 +46,16 @@ class SessionDiagnostics final : public LongshotDiagnostics {
     }
     void log(std::string_view line) override { append_longshot_log(line); }
     bool dumps_enabled() const override { return debug_dumps_enabled(); }
-    void dump(std::string_view tag, std::span<const std::uint8_t> reference, std::span<const std::uint8_t> current,
-              std::uint32_t width, std::uint32_t height) override {
+    void dump(std::string_view tag, std::span<const std::uint8_t> reference,
+              std::span<const std::uint8_t> current, std::uint32_t width, std::uint32_t height) override {
         dump_longshot_frames(tag, reference, current, width, height);
     }
-    void first_frame(std::span<const std::uint8_t> frame, std::uint32_t width, std::uint32_t height) override {
+    void first_frame(std::span<const std::uint8_t> frame, std::uint32_t width,
+                     std::uint32_t height) override {
         dump_longshot_first_frame(frame, width, height);
     }
-    void frame_grabbed(std::span<const std::uint8_t> frame, std::uint32_t width, std::uint32_t height) override {
+    void frame_grabbed(std::span<const std::uint8_t> frame, std::uint32_t width,
+                       std::uint32_t height) override {
         if (recorder_) recorder_->frame(frame, width, height);
     }
     void undone() override {
@@ -96,10 +100,12 @@ struct Session final : LongshotBarEffects {
         if (tip) ShowWindow(tip.get(), SW_HIDE);
     }
     bool show_tip(IRect box, std::string_view text) override {
-        if (!tip || tip_dib.empty() || box.width > tip_dib.width() || box.height > tip_dib.height()) return false;
+        if (!tip || tip_dib.empty() || box.width > tip_dib.width() || box.height > tip_dib.height())
+            return false;
         Result<Canvas> canvas = Canvas::create(box.width, box.height);
         if (!canvas) return false;
-        paint_longshot_tip(*canvas, {0, 0, box.width, box.height}, text, *bar.palette, bar.metrics.s);
+        paint_tooltip(*canvas, Tooltip{std::string(text), {0, 0, box.width, box.height}}, *bar.palette,
+                      bar.metrics.s, text_engine());
         copy_rows_to_dib(*canvas, tip_dib);
         POINT dst{bar.screen.x + box.x, bar.screen.y + box.y}, src{0, 0};
         SIZE size{box.width, box.height};
@@ -113,7 +119,8 @@ struct Session final : LongshotBarEffects {
         return save_file_dialog(bar_window, request.folder, request.file_name, request.extension);
     }
     void unregister_hotkeys() override {
-        for (int id = HOTKEY_LONGSHOT_FINISH; id <= HOTKEY_LONGSHOT_SAVE_AS; ++id) unregister_hotkey(bar_window, id);
+        for (int id = HOTKEY_LONGSHOT_FINISH; id <= HOTKEY_LONGSHOT_SAVE_AS; ++id)
+            unregister_hotkey(bar_window, id);
     }
     void register_hotkeys() override {
         // Failures are ignored: the keys then work only while the bar has the keyboard focus.
@@ -167,7 +174,8 @@ LRESULT CALLBACK longshot_border_proc(HWND window, UINT message, WPARAM wparam, 
             FillRect(dc, &client, key);
             DeleteObject(key);
         }
-        if (HBRUSH blue = CreateSolidBrush(RGB(kLongshotFrameColor.r, kLongshotFrameColor.g, kLongshotFrameColor.b))) {
+        if (HBRUSH blue =
+                CreateSolidBrush(RGB(kLongshotFrameColor.r, kLongshotFrameColor.g, kLongshotFrameColor.b))) {
             const RECT bars[4] = {{0, 0, w, t}, {0, h - t, w, h}, {0, 0, t, h}, {w - t, 0, w, h}};
             for (const RECT& r : bars) FillRect(dc, &r, blue);
             DeleteObject(blue);
@@ -185,11 +193,16 @@ LRESULT CALLBACK longshot_passive_proc(HWND window, UINT message, WPARAM wparam,
 
 BarKey bar_key(WPARAM vk) {
     switch (vk) {
-        case VK_RETURN: return BarKey::Enter;
-        case VK_ESCAPE: return BarKey::Escape;
-        case 'S': return BarKey::S;
-        case 'Z': return BarKey::Z;
-        default: return BarKey::Other;
+        case VK_RETURN:
+            return BarKey::Enter;
+        case VK_ESCAPE:
+            return BarKey::Escape;
+        case 'S':
+            return BarKey::S;
+        case 'Z':
+            return BarKey::Z;
+        default:
+            return BarKey::Other;
     }
 }
 
@@ -202,13 +215,26 @@ LRESULT CALLBACK longshot_bar_proc(HWND window, UINT message, WPARAM wparam, LPA
     }
     if (!s) return DefWindowProcW(window, message, wparam, lparam);
     switch (message) {
-        case WM_TIMER: on_bar_timer(s->bar, static_cast<std::uint32_t>(wparam), *s); return 0;
-        case WM_MOUSEMOVE: on_bar_mouse_move(s->bar, GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam), *s); return 0;
-        case WM_MOUSELEAVE: on_bar_mouse_leave(s->bar, *s); return 0;
-        case WM_LBUTTONDOWN: on_bar_button_down(s->bar, GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam), *s); return 0;
-        case WM_KEYDOWN: on_bar_key(s->bar, bar_key(wparam), GetKeyState(VK_CONTROL) < 0, *s); return 0;
-        case WM_HOTKEY: on_bar_hotkey(s->bar, static_cast<int>(wparam), *s); return 0;
-        default: return DefWindowProcW(window, message, wparam, lparam);
+        case WM_TIMER:
+            on_bar_timer(s->bar, static_cast<std::uint32_t>(wparam), *s);
+            return 0;
+        case WM_MOUSEMOVE:
+            on_bar_mouse_move(s->bar, GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam), *s);
+            return 0;
+        case WM_MOUSELEAVE:
+            on_bar_mouse_leave(s->bar, *s);
+            return 0;
+        case WM_LBUTTONDOWN:
+            on_bar_button_down(s->bar, GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam), *s);
+            return 0;
+        case WM_KEYDOWN:
+            on_bar_key(s->bar, bar_key(wparam), GetKeyState(VK_CONTROL) < 0, *s);
+            return 0;
+        case WM_HOTKEY:
+            on_bar_hotkey(s->bar, static_cast<int>(wparam), *s);
+            return 0;
+        default:
+            return DefWindowProcW(window, message, wparam, lparam);
     }
 }
 
@@ -223,12 +249,13 @@ void register_class(HINSTANCE instance, const wchar_t* name, WNDPROC proc, bool 
 }
 
 HWND create_popup(HINSTANCE instance, DWORD ex_style, const wchar_t* cls, const wchar_t* title, IRect r) {
-    return CreateWindowExW(ex_style, cls, title, WS_POPUP, r.x, r.y, r.width, r.height, nullptr, nullptr, instance,
-                           nullptr);
+    return CreateWindowExW(ex_style, cls, title, WS_POPUP, r.x, r.y, r.width, r.height, nullptr, nullptr,
+                           instance, nullptr);
 }
 
 void show_start_error(std::string_view e) {
-    show_message_box(nullptr, fill_placeholders(longshot_text(LongshotText::StartFailed), {{"e", std::string(e)}}),
+    show_message_box(nullptr,
+                     fill_placeholders(longshot_text(LongshotText::StartFailed), {{"e", std::string(e)}}),
                      MB_ICONERROR);
 }
 
@@ -246,7 +273,8 @@ void run_longshot_session(const OverlayOutcome& region, const CaptureJob& job) {
 
     // 2-3. The engine and the sizes.
     SessionDiagnostics diagnostics;
-    LongshotEngine engine(region.width, region.height, job.longshot_max_height, std::move(*source), &diagnostics);
+    LongshotEngine engine(region.width, region.height, job.longshot_max_height, std::move(*source),
+                          &diagnostics);
     const float scale = ui_scale_factor(job.ui_scale);
     const Region r{region.x, region.y, region.width, region.height};
 
@@ -270,7 +298,8 @@ void run_longshot_session(const OverlayOutcome& region, const CaptureJob& job) {
     if (s.frame) {
         SetWindowLongPtrW(s.frame.get(), GWLP_USERDATA, m.frame);
         SetLayeredWindowAttributes(s.frame.get(), kColorKey, 255, LWA_COLORKEY);
-        SetWindowPos(s.frame.get(), HWND_TOPMOST, fr.x, fr.y, fr.width, fr.height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        SetWindowPos(s.frame.get(), HWND_TOPMOST, fr.x, fr.y, fr.width, fr.height,
+                     SWP_SHOWWINDOW | SWP_NOACTIVATE);
     }
 
     // 5-6. The bar's place and buttons.
@@ -309,7 +338,8 @@ void run_longshot_session(const OverlayOutcome& region, const CaptureJob& job) {
     if (!bar_dib) {
         DestroyWindow(s.bar_window);
         MSG drain;
-        while (PeekMessageW(&drain, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
+        while (PeekMessageW(&drain, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
         return;
     }
     s.bar_dib = std::move(*bar_dib);
@@ -317,7 +347,8 @@ void run_longshot_session(const OverlayOutcome& region, const CaptureJob& job) {
     // 9. The tooltip window, sized for the largest of the four tips.
     int tip_w = 0, tip_h = 0;
     for (std::uint8_t i = 0; i < 4; ++i) {
-        const IRect box = layout_longshot_tip({0, 1, 0, 1}, longshot_tip_text(i), 100000, 100000, m.s);
+        const IRect box =
+            layout_tooltip({0, 1, 0, 1}, longshot_tip_text(i), {0, 0, 100000, 100000}, m.s, text_engine());
         tip_w = std::max(tip_w, box.width);
         tip_h = std::max(tip_h, box.height);
     }
@@ -336,7 +367,8 @@ void run_longshot_session(const OverlayOutcome& region, const CaptureJob& job) {
 
     // 10-12. Live: state in the bar, shown, hotkeys, the tick, one paint.
     SetWindowLongPtrW(s.bar_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&s));
-    SetWindowPos(s.bar_window, HWND_TOPMOST, br.x, br.y, br.width, br.height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    SetWindowPos(s.bar_window, HWND_TOPMOST, br.x, br.y, br.width, br.height,
+                 SWP_SHOWWINDOW | SWP_NOACTIVATE);
     s.register_hotkeys();
     SetTimer(s.bar_window, kLongshotTickTimer, kLongshotTickMs, nullptr);
     s.paint();
@@ -361,9 +393,9 @@ void run_longshot_session(const OverlayOutcome& region, const CaptureJob& job) {
     }
     if (!*end.result) {
         debug_line("长截图拼接结果无法生成：{}", end.result->error());
-        show_message_box(nullptr,
-                         fill_placeholders(overlay_text(OverlayText::SaveFailed), {{"e", end.result->error()}}),
-                         MB_ICONERROR);
+        show_message_box(
+            nullptr, fill_placeholders(overlay_text(OverlayText::SaveFailed), {{"e", end.result->error()}}),
+            MB_ICONERROR);
         return;
     }
     debug_line("长截图完成 {}x{}", (*end.result)->width(), (*end.result)->height());

@@ -879,6 +879,23 @@ void dim_pixels(std::span<std::uint8_t> pixels, unsigned parallelism) {
 
 void dim_pixels(std::span<std::uint8_t> pixels) { dim_pixels(pixels, parallelism_or_four()); }
 
+bool dim_canvas_into(const Canvas& clean, Canvas& dimmed, Canvas& frame, FramePool* pool) {
+    const auto same_size = [&](const Canvas& c) {
+        return !c.empty() && c.width() == clean.width() && c.height() == clean.height();
+    };
+    if (!same_size(clean) || !same_size(dimmed) || !same_size(frame)) return false;
+    const std::size_t bytes = std::size_t(clean.width()) * 4;
+    // The second write copies the row just dimmed, still in the cache, instead of reading the clean
+    // row from memory again.
+    for_rows(IRect{0, 0, clean.width(), clean.height()}, pool, [&](int y) {
+        const auto* from = reinterpret_cast<const std::uint8_t*>(clean.row(y));
+        auto* dimmed_row = reinterpret_cast<std::uint8_t*>(dimmed.row(y));
+        dim_rgb_copy({from, bytes}, {dimmed_row, bytes}, kDimFactor);
+        if (frame.data() != dimmed.data()) std::memcpy(frame.row(y), dimmed_row, bytes);
+    });
+    return true;
+}
+
 void dim_pixels_reference(std::span<std::uint8_t> pixels) {
     for (std::size_t i = 0; i + 4 <= pixels.size(); i += 4) {
         for (std::size_t k = 0; k < 3; ++k) {

@@ -79,6 +79,10 @@ inline constexpr std::uint32_t kDimFactor = 135;
 void dim_pixels(std::span<std::uint8_t> pixels, unsigned parallelism);
 void dim_pixels(std::span<std::uint8_t> pixels);  // with the machine's parallelism
 void dim_pixels_reference(std::span<std::uint8_t> pixels);
+// The set-up's one pass over a capture: every pixel of `clean` dimmed like dim_pixels into both `dimmed`
+// and `frame` (the first frame), reading the clean pixels once; rows are split over the pool for large
+// canvases. False, with nothing written, unless the three canvases have one size.
+bool dim_canvas_into(const Canvas& clean, Canvas& dimmed, Canvas& frame, FramePool* pool);
 
 // The snapped window shows its clean pixels at 225/256.
 inline constexpr std::uint32_t kSnappedWindowFactor = 225;

@@ -22,6 +22,22 @@ std::size_t FramePool::helpers_started() const {
     return helpers_.size();
 }
 
+void FramePool::add_helpers(std::size_t wanted) {
+    // A thread the system refuses just leaves more work to the others.
+    while (helpers_.size() < wanted) {
+        try {
+            helpers_.emplace_back([this] { helper_loop(); });
+        } catch (const std::exception&) {
+            break;
+        }
+    }
+}
+
+void FramePool::start_helpers() {
+    std::lock_guard lock(mutex_);
+    add_helpers(threads_ - 1);
+}
+
 void FramePool::run(std::span<const IndexRange> chunks, const std::function<void(IndexRange)>& fn) {
     if (chunks.empty()) return;
     if (chunks.size() == 1 || threads_ == 1) {
@@ -31,15 +47,8 @@ void FramePool::run(std::span<const IndexRange> chunks, const std::function<void
     const std::size_t wanted = std::min<std::size_t>(chunks.size(), threads_) - 1;
     {
         std::unique_lock lock(mutex_);
-        // Helpers are started lazily so that a session that only repaints small areas never pays for
-        // them; a thread the system refuses just leaves more work to the others.
-        while (helpers_.size() < wanted) {
-            try {
-                helpers_.emplace_back([this] { helper_loop(); });
-            } catch (const std::exception&) {
-                break;
-            }
-        }
+        // Helpers are started lazily so that a pool that only repaints small areas never pays for them.
+        add_helpers(wanted);
         chunks_ = chunks;
         fn_ = &fn;
         next_chunk_ = 0;

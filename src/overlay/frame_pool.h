@@ -27,6 +27,9 @@ class FramePool {
     unsigned threads() const { return threads_; }
     // Helper threads started so far.
     std::size_t helpers_started() const;
+    // Starts every helper a run can use now rather than on the first run that needs them: a session
+    // starts them while its screen is being grabbed, so its set-up does not wait for them.
+    void start_helpers();
 
     // Runs fn(chunk) once for every chunk, on the calling thread and the helpers; returns when every
     // call has returned. One run at a time, from one thread (the overlay's). An exception escaping fn
@@ -34,6 +37,7 @@ class FramePool {
     void run(std::span<const IndexRange> chunks, const std::function<void(IndexRange)>& fn);
 
   private:
+    void add_helpers(std::size_t wanted);  // with mutex_ held
     void helper_loop();
     void work_on_current();
 

@@ -82,23 +82,44 @@ void dim_canvas_pixels(Canvas& canvas) {
 namespace {
 
 // The frame canvas: over the given pixels when they hold the image (nothing then copies frames out of
-// it), else a canvas of its own; its first content is `first`.
-Result<Canvas> first_frame(const Canvas& first, std::span<std::uint8_t> frame_pixels) {
+// it), else a canvas of its own.
+Result<Canvas> frame_canvas_for(int w, int h, std::span<std::uint8_t> frame_pixels) {
     if (!frame_pixels.empty()) {
-        auto shared = Canvas::over_memory(frame_pixels, first.width(), first.height(),
-                                          static_cast<std::size_t>(first.width()) * 4);
-        if (shared && shared->copy_pixels_from(first)) return shared;
+        if (auto shared = Canvas::over_memory(frame_pixels, w, h, static_cast<std::size_t>(w) * 4))
+            return shared;
     }
-    return first.clone();
+    return Canvas::create(w, h);
+}
+
+// The pin's straight RGBA pixels replace the canvas pixels under them, premultiplied on the way in, with
+// the pin image's top-left at (pin.x, pin.y), clipped to the canvas.
+void paste_pin(Canvas& canvas, const PinEditSource& pin) {
+    const std::size_t pin_need = static_cast<std::size_t>(pin.width) * pin.height * 4;
+    if (pin_need == 0 || pin.pixels.size() < pin_need) return;
+    const std::int64_t x0 = std::max<std::int64_t>(pin.x, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{pin.x} + pin.width, canvas.width());
+    const std::int64_t y0 = std::max<std::int64_t>(pin.y, 0);
+    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{pin.y} + pin.height, canvas.height());
+    if (x0 >= x1 || y0 >= y1) return;
+    for (std::int64_t y = y0; y < y1; ++y) {
+        const std::size_t from =
+            (static_cast<std::size_t>(y - pin.y) * pin.width + static_cast<std::size_t>(x0 - pin.x)) * 4;
+        convert::rgba_to_premul_fast(pin.pixels.data() + from, canvas.row(static_cast<int>(y)) + x0,
+                                     static_cast<int>(x1 - x0));
+    }
 }
 
 }  // namespace
 
-Result<OverlayState> build_overlay_state(const CapturedImage& image, const OverlayRequest& request, float ui_scale,
-                                         std::span<std::uint8_t> frame_pixels) {
+Result<OverlayState> build_overlay_state(CapturedImage image, const OverlayRequest& request, float ui_scale,
+                                         std::span<std::uint8_t> frame_pixels, FramePool* pool,
+                                         OverlaySetupTimes* times) {
+    using Clock = std::chrono::steady_clock;
+    OverlaySetupTimes local_times;
+    OverlaySetupTimes& t = times ? *times : local_times;
     if (image.width == 0 || image.height == 0) return fail("Invalid virtual screen size");
     const std::size_t need = static_cast<std::size_t>(image.width) * image.height * 4;
-    if (image.pixels.size() < need || image.width > static_cast<std::uint32_t>(Canvas::kMaxSide) ||
+    if (image.bgra.size() < need || image.width > static_cast<std::uint32_t>(Canvas::kMaxSide) ||
         image.height > static_cast<std::uint32_t>(Canvas::kMaxSide))
         return fail("Failed to create the source pixmap");
 
@@ -141,32 +162,34 @@ Result<OverlayState> build_overlay_state(const CapturedImage& image, const Overl
     s.palette = gradient_palette(s.palette_seed, 0);
 
     const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
+    // The captured bytes already are canvas pixels (opaque B, G, R, A): the clean canvas is made over
+    // them, and the record keeps them for as long as it keeps the canvas.
+    const auto clean_start = Clock::now();
+    s.capture_pixels = std::move(image.bgra);
+    auto clean = Canvas::over_memory(s.capture_pixels.bytes(), w, h, static_cast<std::size_t>(w) * 4);
+    if (!clean) return fail("Failed to create the source pixmap");
+    t.clean_copy = Clock::now() - clean_start;
     if (!request.pin_edit) {
-        auto clean = Canvas::from_rgba(image.pixels.data(), w, h, image.width * 4u);
-        if (!clean) return fail("Failed to create the source pixmap");
-        auto dimmed = clean->clone();
-        if (!dimmed) return fail("Failed to create the source pixmap");
-        dim_canvas_pixels(*dimmed);
-        auto frame = first_frame(*dimmed, frame_pixels);
-        if (!frame) return fail("Failed to create the source pixmap");
+        const auto dim_start = Clock::now();
+        auto dimmed = Canvas::create(w, h);
+        auto frame = frame_canvas_for(w, h, frame_pixels);
+        if (!dimmed || !frame || !dim_canvas_into(*clean, *dimmed, *frame, pool))
+            return fail("Failed to create the source pixmap");
+        t.dimming = Clock::now() - dim_start;
         s.clean_canvas = std::move(*clean);
         s.dimmed_canvas = std::move(*dimmed);
         s.frame_canvas = std::move(*frame);
     } else {
         // The pin is pasted over the capture first, so all three canvases show it undimmed.
         const PinEditSource& pin = *request.pin_edit;
-        std::vector<std::uint8_t> pixels(image.pixels.begin(), image.pixels.begin() + static_cast<std::ptrdiff_t>(need));
-        const std::size_t pin_need = static_cast<std::size_t>(pin.width) * pin.height * 4;
-        if (pin.pixels.size() >= pin_need && pin_need > 0) {
-            auto pasted = blit_layer(pixels, image.width, image.height, pin.x, pin.y,
-                                     PixelView{pin.pixels, pin.width, pin.height});
-            if (!pasted) return fail(pasted.error());
-        }
-        auto clean = Canvas::from_rgba(pixels.data(), w, h, image.width * 4u);
-        if (!clean) return fail("Failed to create the source pixmap");
+        paste_pin(*clean, pin);
+        t.clean_copy = Clock::now() - clean_start;
+        const auto copy_start = Clock::now();
         auto dimmed = clean->clone();
-        auto frame = first_frame(*clean, frame_pixels);
-        if (!dimmed || !frame) return fail("Failed to create the source pixmap");
+        auto frame = frame_canvas_for(w, h, frame_pixels);
+        if (!dimmed || !frame || !frame->copy_pixels_from(*clean))
+            return fail("Failed to create the source pixmap");
+        t.dimmed_copy = Clock::now() - copy_start;
         s.clean_canvas = std::move(*clean);
         s.dimmed_canvas = std::move(*dimmed);
         s.frame_canvas = std::move(*frame);

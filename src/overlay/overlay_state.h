@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -34,6 +35,8 @@
 #include "render/text.h"
 
 namespace velmora {
+
+class FramePool;
 
 // ---- The request ------------------------------------------------------------------------------------
 
@@ -334,6 +337,9 @@ struct OverlayState {
     std::uint32_t image_width = 0;
     std::uint32_t image_height = 0;
     IPoint origin;  // virtual-screen position of the image's top-left pixel
+    // The grab's own pixels (B, G, R, A, opaque): an ordinary capture's clean canvas is made over them
+    // rather than copied, so they go after it.
+    PixelBuffer capture_pixels;
     Canvas clean_canvas;   // the captured pixels; colours, picking and baking read it
     Canvas dimmed_canvas;  // clean x 135 / 256 (a plain copy in pin-edit mode)
     Canvas frame_canvas;   // the frame being composed and presented
@@ -486,12 +492,22 @@ struct OverlayState {
 
 // Set-up of the record from the image and the request (the window layer does the window, the DIB and
 // the rest): settings, colour slot and palette, the three canvases (the pin pasted in pin-edit mode).
-// `ui_scale` is the factor of the request's option, measured by the window layer. `frame_pixels`, when
-// given, are the window's DIB section of the image's size (B, G, R, A rows, no padding): the frame canvas
-// is made over them so frames are drawn where the window blits from, and they must outlive the record.
+// The record takes the image over: for an ordinary capture the clean canvas is the grab's own pixels,
+// and the dimmed canvas and the first frame are written in one pass over them, split over `pool` when
+// one is given. `ui_scale` is the factor of the request's option, measured by the window layer.
+// `frame_pixels`, when given, are the window's DIB section of the image's size (B, G, R, A rows, no
+// padding): the frame canvas is made over them so frames are drawn where the window blits from, and
+// they must outlive the record.
 // Fails with the internal texts "Invalid virtual screen size" or "Failed to create the source pixmap".
-Result<OverlayState> build_overlay_state(const CapturedImage& image, const OverlayRequest& request,
-                                         float ui_scale, std::span<std::uint8_t> frame_pixels = {});
+// How long the pixel steps of the set-up took, for its timing line.
+struct OverlaySetupTimes {
+    std::chrono::nanoseconds clean_copy{};   // the clean canvas (over the grab's pixels: no copy)
+    std::chrono::nanoseconds dimming{};      // the dimmed canvas, with the first frame in the same pass
+    std::chrono::nanoseconds dimmed_copy{};  // a copy of the dimmed or clean canvas into the frame
+};
+Result<OverlayState> build_overlay_state(CapturedImage image, const OverlayRequest& request, float ui_scale,
+                                         std::span<std::uint8_t> frame_pixels = {}, FramePool* pool = nullptr,
+                                         OverlaySetupTimes* times = nullptr);
 
 // Every colour channel of the canvas x 135 / 256, alpha kept (split over threads for large canvases).
 void dim_canvas_pixels(Canvas& canvas);

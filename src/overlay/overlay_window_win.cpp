@@ -33,6 +33,12 @@ OverlayWindow::OverlayWindow(OverlayState s)
 OverlayWindow::~OverlayWindow() { state.frame_canvas = Canvas(); }
 
 void OverlayWindow::repaint(IRect rect) {
+    // A record still being set up has no window yet: its frames are composed into the DIB, which the
+    // first WM_PAINT presents whole.
+    if (!hwnd) {
+        (void)render_frame(state, rect, frame_options());
+        return;
+    }
     WindowPresenter presenter(hwnd, surface, &pool);
     repaint_rect(state, rect, presenter, frame_options());
 }
@@ -82,7 +88,14 @@ std::optional<std::string> WindowEffects::choose_save_path(const SaveDialogReque
     return save_file_dialog(w_.hwnd, request.folder, request.file_name, request.extension);
 }
 
-std::optional<std::string> WindowEffects::choose_watermark_image_file() { return watermark_image_dialog(w_.hwnd); }
+std::optional<std::string> WindowEffects::choose_watermark_image_file() {
+    std::optional<std::string> path = watermark_image_dialog(w_.hwnd);
+    // The session goes on after the dialog: the keys must come back to the overlay (under Wine nothing
+    // has the focus once the dialog is gone).
+    SetForegroundWindow(w_.hwnd);
+    SetFocus(w_.hwnd);
+    return path;
+}
 
 PinPostResult WindowEffects::post_pin_image(PinMessage message, const StraightRgbaImage& image, std::int32_t x,
                                             std::int32_t y, WindowHandle pin) {

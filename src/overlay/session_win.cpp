@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_messages.h"
@@ -56,7 +57,13 @@ std::vector<IRect> overlay_monitors(IPoint origin) {
     return monitors;
 }
 
-std::uint32_t system_key_char(std::uint32_t key) { return MapVirtualKeyW(key, MAPVK_VK_TO_CHAR); }
+// A letter key's character is its own code on every layout, so letters are answered without the system:
+// a thread's first MapVirtualKeyW loads its keyboard layout, 12-21 ms under Wine, and the hint panel of
+// every session asks for its letter keys.
+std::uint32_t system_key_char(std::uint32_t key) {
+    if (key >= 'A' && key <= 'Z') return key;
+    return MapVirtualKeyW(key, MAPVK_VK_TO_CHAR);
+}
 
 // DestroyWindow runs the procedure's WM_DESTROY, which posts WM_QUIT for the loop. Where no loop will
 // read it (a set-up that failed, a loop that already ended), it is taken out again so the thread's next
@@ -99,76 +106,144 @@ bool run_loop(HWND hwnd) {
 
 }  // namespace
 
-OverlayOutcome run_overlay_session(const CapturedImage& image, const OverlayRequest& request,
-                                   const OverlaySessionArgs& args) {
-    const OverlayOutcome cancelled{OutcomeCode::Cancelled};
-    const auto started = Clock::now();
+PreparedOverlay::PreparedOverlay(PreparedOverlay&& other) noexcept
+    : window(std::exchange(other.window, nullptr)),
+      window_error(std::move(other.window_error)),
+      record(std::move(other.record)),
+      record_built(std::exchange(other.record_built, false)),
+      record_finished(std::exchange(other.record_finished, false)),
+      record_error(std::move(other.record_error)) {}
+
+PreparedOverlay& PreparedOverlay::operator=(PreparedOverlay&& other) noexcept {
+    if (this == &other) return *this;
+    destroy_window_quietly(window);
+    window = std::exchange(other.window, nullptr);
+    window_error = std::move(other.window_error);
+    record = std::move(other.record);
+    record_built = std::exchange(other.record_built, false);
+    record_finished = std::exchange(other.record_finished, false);
+    record_error = std::move(other.record_error);
+    return *this;
+}
+
+PreparedOverlay::~PreparedOverlay() { destroy_window_quietly(window); }
+
+OverlayWindow& PreparedOverlay::ensure_record() {
+    if (!record) record = std::make_unique<OverlayWindow>(OverlayState{});
+    return *record;
+}
+
+void prepare_overlay(PreparedOverlay& p, HINSTANCE instance) {
     // The font list's families are enumerated while the user selects, not when the list first opens.
     prefetch_font_list(text_engine());
-
     // 1-2. Class and window.
-    register_overlay_class(args.instance);
+    register_overlay_class(instance);
     const auto before_window = Clock::now();
-    Result<HWND> created = create_overlay_window(args.instance);
+    Result<HWND> created = create_overlay_window(instance);
     timing_line("建窗：CreateWindowEx {}", elapsed(Clock::now() - before_window));
     if (!created) {
-        show_message_box(
-            nullptr,
-            overlay_text_with(OverlayText::OverlayWindowCreateFailed, {"e", created.error()}),
-            MB_ICONERROR);
-        return cancelled;
+        p.window_error = created.error();
+        return;
     }
-    const HWND hwnd = *created;
-    // Outlives the record, which asks it about windows until it is freed.
-    WindowSnapPlatform snap_platform(hwnd);
+    destroy_window_quietly(p.window);
+    p.window = *created;
+}
+
+Result<void> build_overlay_record(PreparedOverlay& p, CapturedImage image, const OverlayRequest& request) {
+    OverlayWindow& w = p.ensure_record();
+    p.record_built = false;
+    const auto failed = [&p](std::string error) -> Result<void> {
+        p.record_error = error;
+        return fail(std::move(error));
+    };
 
     // 7. The presentation surface, first: the record's frame canvas is made over its pixels, so frames
     // are composed where the window blits from and presenting needs no copy.
     const auto before_dib = Clock::now();
-    Result<DibSurface> surface = create_dib_dc(int(image.width), int(image.height));
+    if (w.surface.empty() || w.surface.width() != int(image.width) ||
+        w.surface.height() != int(image.height)) {
+        w.surface = DibSurface();
+        Result<DibSurface> surface = create_dib_dc(int(image.width), int(image.height));
+        if (!surface) return failed(surface.error());
+        w.surface = std::move(*surface);
+    }
     const auto dib_time = Clock::now() - before_dib;
-    if (!surface) {
-        debug_line("覆盖层初始化失败：{}", surface.error());
-        destroy_window_quietly(hwnd);
-        return cancelled;
-    }
 
-    // 3-6. The record with its canvases; the recapture hotkey needs the window and the settings.
-    const auto before_state = Clock::now();
-    Result<OverlayState> built =
-        build_overlay_state(image, request, ui_scale_factor(request.ui_scale), surface->bits());
-    const auto state_time = Clock::now() - before_state;
-    if (!built) {
-        debug_line("覆盖层初始化失败：{}", built.error());
+    // 4-6. The record with its canvases, dimmed over the record's pool.
+    w.pool.start_helpers();
+    OverlaySetupTimes times;
+    Result<OverlayState> built = build_overlay_state(
+        std::move(image), request, ui_scale_factor(request.ui_scale), w.surface.bits(), &w.pool, &times);
+    if (!built) return failed(built.error());
+    w.state = std::move(*built);  // the canvases' pixels stay where they are
+    timing_line("初始化：原图 clone {}，暗化 {}，暗图 clone {}，DIB {}", elapsed(times.clean_copy),
+                elapsed(times.dimming), elapsed(times.dimmed_copy), elapsed(dib_time));
+    p.record_built = true;
+    return ok();
+}
+
+void finish_overlay_record(PreparedOverlay& p) {
+    if (!p.record || !p.record_built || p.record_finished) return;
+    OverlayState& state = p.record->state;
+    state.monitors = overlay_monitors(state.origin);
+    state.key_char_map = system_key_char;
+    // 9-10. Where the pointer is, and the hint panel it may cover, composed into the frame; before the
+    // record has a window the first WM_PAINT presents it.
+    POINT cursor{};
+    if (GetCursorPos(&cursor) && !state.pointer) {
+        state.pointer = IPoint{cursor.x - state.origin.x, cursor.y - state.origin.y};
+    }
+    update_hint_panel(state, p.record->effects);
+    p.record_finished = true;
+}
+
+OverlayOutcome run_overlay_session(CapturedImage image, const OverlayRequest& request,
+                                   const OverlaySessionArgs& args) {
+    PreparedOverlay prepared;
+    prepare_overlay(prepared, args.instance);
+    if (prepared.window) (void)build_overlay_record(prepared, std::move(image), request);
+    return run_prepared_overlay_session(prepared, args);
+}
+
+OverlayOutcome run_prepared_overlay_session(PreparedOverlay& prepared, const OverlaySessionArgs& args) {
+    const OverlayOutcome cancelled{OutcomeCode::Cancelled};
+    const auto started = Clock::now();
+
+    if (!prepared.window) {
+        show_message_box(
+            nullptr, overlay_text_with(OverlayText::OverlayWindowCreateFailed, {"e", prepared.window_error}),
+            MB_ICONERROR);
+        return cancelled;
+    }
+    const HWND hwnd = std::exchange(prepared.window, nullptr);  // from here the session destroys it
+    if (!prepared.record_built || !prepared.record) {
+        debug_line("覆盖层初始化失败：{}", prepared.record_error);
         destroy_window_quietly(hwnd);
         return cancelled;
     }
-    auto w = std::make_unique<OverlayWindow>(std::move(*built));
-    w->surface = std::move(*surface);  // the section's pixels stay where they are
+    // 9-10, unless done while the window was made.
+    finish_overlay_record(prepared);
+    // Outlives the record, which asks it about windows until it is freed.
+    WindowSnapPlatform snap_platform(hwnd);
+    std::unique_ptr<OverlayWindow> w = std::move(prepared.record);
+    prepared.record_built = prepared.record_finished = false;
     w->hwnd = hwnd;
     OverlayState& state = w->state;
     state.overlay_window = reinterpret_cast<WindowHandle>(hwnd);
     state.main_window = reinterpret_cast<WindowHandle>(args.main_window);
-    state.monitors = overlay_monitors(state.origin);
-    state.key_char_map = system_key_char;
+    // 3. The recapture hotkey needs the window and the settings.
     register_recapture_hotkey(*w);
-    // The canvases are made inside the record's set-up, so their copies and the dimming are one figure.
-    timing_line("初始化：状态（原图 clone、暗化、暗图 clone）{}，DIB {}", elapsed(state_time),
-                elapsed(dib_time));
 
     // 8. No input method until a text editor asks for one.
     w->detached_ime = ImmAssociateContext(hwnd, nullptr);
     w->ime_detached = true;
 
-    // 9-10. Where the pointer is, the window it snaps to, and the hint panel it may cover.
+    // 9. The window under the pointer, to snap to.
     state.snap_platform = &snap_platform;
-    POINT cursor{};
-    if (GetCursorPos(&cursor)) {
+    if (POINT cursor{}; GetCursorPos(&cursor)) {
         update_window_snap(state, w->effects, cursor.x - state.origin.x, cursor.y - state.origin.y, false,
                            OverlayClock::now());
-        if (!state.pointer) state.pointer = IPoint{cursor.x - state.origin.x, cursor.y - state.origin.y};
     }
-    update_hint_panel(state, w->effects);
 
     // 11. The UI Automation worker warms up while the overlay appears.
     if (state.control_snap && !state.pin_edit) ensure_uia_worker(state);

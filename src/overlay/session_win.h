@@ -4,9 +4,14 @@
 
 #include <windows.h>
 
+#include <memory>
+#include <string>
+
 #include "capture/capture.h"
+#include "common/result.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_types.h"
+#include "overlay/overlay_window_win.h"
 
 namespace velmora {
 
@@ -15,11 +20,53 @@ struct OverlaySessionArgs {
     HWND main_window = nullptr;  // target of the pin messages
 };
 
-// Shows the image full-screen at its virtual-screen position and runs the session until its window is
-// destroyed. The image and the request stay the caller's. A session that cannot start (no window, an
-// empty image, canvases or DIB that cannot be made) ends Cancelled; only a window that cannot be created
-// shows a message box. The calling thread's message queue is left without a stray WM_QUIT.
-OverlayOutcome run_overlay_session(const CapturedImage& image, const OverlayRequest& request,
+// A session being set up in two halves that may run at the same time: the window, made on the thread
+// that will run the session (prepare_overlay), and the record with its DIB section, canvases and dimmed
+// first frame, made from the image on any other thread (build_overlay_record). Nothing of it is on screen
+// until the session shows it, so the screen can be grabbed while the window is made. Whatever a
+// session does not take over is destroyed with it.
+struct PreparedOverlay {
+    PreparedOverlay() = default;
+    PreparedOverlay(PreparedOverlay&& other) noexcept;
+    PreparedOverlay& operator=(PreparedOverlay&& other) noexcept;
+    ~PreparedOverlay();
+
+    // Makes the record (with its pixel pool) when there is none yet. Cheap; call it before the two
+    // halves start, since both use the record's pool.
+    OverlayWindow& ensure_record();
+
+    HWND window = nullptr;
+    std::string window_error;  // why there is no window
+    std::unique_ptr<OverlayWindow> record;
+    bool record_built = false;
+    bool record_finished = false;  // finish_overlay_record has run
+    std::string record_error;      // why the record could not be built
+};
+
+// Registers the class and creates the hidden window; on failure the system's text is kept.
+void prepare_overlay(PreparedOverlay& prepared, HINSTANCE instance);
+
+// The record from the image, on any thread: the DIB section of the image's size and the canvases, with
+// the dimmed first frame in the DIB (the session takes the image over: its pixels become the clean
+// canvas; the dimming runs over the record's pool). Makes no window call. The error is also kept in
+// `record_error`.
+Result<void> build_overlay_record(PreparedOverlay& prepared, CapturedImage image,
+                                  const OverlayRequest& request);
+
+// The rest of a built record's set-up, which needs no window either: monitors, pointer, key names and
+// the hint panel composed into the first frame. Run by whichever thread is free first; a session does it
+// itself when nobody has. Does nothing for a record that is not built or already finished.
+void finish_overlay_record(PreparedOverlay& prepared);
+
+// Shows a prepared session full-screen at the image's virtual-screen position and runs it until its
+// window is destroyed, on the thread that made the window. A session that cannot start (no window, a
+// record that could not be built) ends Cancelled; only a window that cannot be created shows a message
+// box. The calling thread's message queue is left without a stray WM_QUIT.
+OverlayOutcome run_prepared_overlay_session(PreparedOverlay& prepared, const OverlaySessionArgs& args);
+
+// The whole session on the calling thread: prepare_overlay, build_overlay_record, then
+// run_prepared_overlay_session. The request stays the caller's.
+OverlayOutcome run_overlay_session(CapturedImage image, const OverlayRequest& request,
                                    const OverlaySessionArgs& args);
 
 }  // namespace velmora

@@ -179,6 +179,11 @@ std::vector<std::uint8_t> render_black_on_white(IDWriteFactory* factory, IDWrite
                                                 const BitmapRect& part) {
     const int w = int(part.x1 - part.x0), h = int(part.y1 - part.y0);
     std::vector<std::uint8_t> bits;
+    // One text at a time: under Wine, bitmap render targets drawing on several threads at once now and
+    // then come back with another thread's glyphs. Drawing a text costs a few milliseconds at most, and
+    // the frames draw their text on one thread anyway.
+    static std::mutex rasterizing;
+    std::lock_guard lock(rasterizing);
     ComPtr<IDWriteGdiInterop> interop;
     ComPtr<IDWriteBitmapRenderTarget> target;
     ComPtr<IDWriteRenderingParams> params;

@@ -81,19 +81,20 @@ TEST(CaptureJob, IsASnapshotWithThePaletteOfTheTheme) {
 struct FakeHost final : CaptureSessionHost {
     explicit FakeHost(std::atomic<bool>& b) : busy(b) {}
     std::atomic<bool>& busy;
-    Result<CapturedImage> grab = fail("BitBlt failed");
+    Result<IRect> grab = fail("BitBlt failed");
     std::vector<std::string> calls;
     bool busy_when_posted = true;
 
     bool throw_on_grab = false;
     OverlayOutcome outcome{OutcomeCode::Cancelled};
 
-    Result<CapturedImage> grab_virtual_screen() override {
+    Result<IRect> grab_virtual_screen(const CaptureJob&) override {
         calls.push_back("grab");
         if (throw_on_grab) throw std::bad_alloc();
         return grab;
     }
-    OverlayOutcome run_overlay(const CapturedImage& image, const CaptureJob& job) override {
+    OverlayOutcome run_overlay(const CaptureJob& job) override {
+        const IRect image = *grab;
         calls.push_back("overlay " + std::to_string(image.width) + "x" + std::to_string(image.height) +
                         " for " + std::to_string(job.main_window) + (busy.load() ? " (busy)" : " (idle)"));
         return outcome;
@@ -141,7 +142,7 @@ TEST(CaptureSessionBody, AGrabThatRunsOutOfMemoryIsAFailedCapture) {
 TEST(CaptureSessionBody, ASuccessfulGrabRunsTheOverlayWhileBusyAndEndsWithoutABox) {
     std::atomic<bool> busy{true};
     FakeHost host(busy);
-    host.grab = CapturedImage{std::vector<std::uint8_t>(16, 255), 2, 2, -1920, 0};
+    host.grab = IRect{-1920, 0, 2, 2};
     CaptureJob job;
     job.main_window = 5;
     run_capture_session(job, busy, host);
@@ -152,7 +153,7 @@ TEST(CaptureSessionBody, ASuccessfulGrabRunsTheOverlayWhileBusyAndEndsWithoutABo
 TEST(CaptureSessionBody, ALongShotOutcomeRunsTheLongScreenshotBeforeTheSessionEnds) {
     std::atomic<bool> busy{true};
     FakeHost host(busy);
-    host.grab = CapturedImage{std::vector<std::uint8_t>(16, 255), 2, 2, 0, 0};
+    host.grab = IRect{0, 0, 2, 2};
     host.outcome = OverlayOutcome{OutcomeCode::LongShot, -100, 40, 300, 200};
     CaptureJob job;
     job.main_window = 5;

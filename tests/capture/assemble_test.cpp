@@ -10,22 +10,19 @@
 namespace velmora {
 namespace {
 
-// A solid opaque image whose red byte names the grab that made it.
+// A solid opaque image whose blue byte (the first of each pixel) names the grab that made it.
 CapturedImage solid(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::uint8_t tag) {
-    CapturedImage img;
-    img.width = static_cast<std::uint32_t>(w);
-    img.height = static_cast<std::uint32_t>(h);
-    img.x = x;
-    img.y = y;
-    for (std::int32_t i = 0; i < w * h; ++i) img.pixels.insert(img.pixels.end(), {tag, 0, 0, 255});
-    return img;
+    std::vector<std::uint8_t> bgra;
+    for (std::int32_t i = 0; i < w * h; ++i) bgra.insert(bgra.end(), {tag, 0, 0, 255});
+    return CapturedImage{PixelBuffer(std::move(bgra)), static_cast<std::uint32_t>(w),
+                         static_cast<std::uint32_t>(h), x, y};
 }
 
-std::uint8_t red_at(const CapturedImage& img, std::int32_t vx, std::int32_t vy) {
-    return img.pixels[((vy - img.y) * static_cast<std::int32_t>(img.width) + (vx - img.x)) * 4];
+std::uint8_t tag_at(const CapturedImage& img, std::int32_t vx, std::int32_t vy) {
+    return img.bgra[((vy - img.y) * static_cast<std::int32_t>(img.width) + (vx - img.x)) * 4];
 }
 std::uint8_t alpha_at(const CapturedImage& img, std::int32_t vx, std::int32_t vy) {
-    return img.pixels[((vy - img.y) * static_cast<std::int32_t>(img.width) + (vx - img.x)) * 4 + 3];
+    return img.bgra[((vy - img.y) * static_cast<std::int32_t>(img.width) + (vx - img.x)) * 4 + 3];
 }
 
 struct Recorder {
@@ -62,9 +59,9 @@ TEST(CaptureAssemble, PlacesOutputsAtNegativeOriginAndLeavesGapsEmpty) {
     EXPECT_EQ(img->width, 9u);
     EXPECT_EQ(img->height, 4u);
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"gdi -4,1 4x3", "gdi 0,0 5x4"}));
-    EXPECT_EQ(red_at(*img, -4, 1), 10);
-    EXPECT_EQ(red_at(*img, -1, 3), 10);
-    EXPECT_EQ(red_at(*img, 4, 0), 10);
+    EXPECT_EQ(tag_at(*img, -4, 1), 10);
+    EXPECT_EQ(tag_at(*img, -1, 3), 10);
+    EXPECT_EQ(tag_at(*img, 4, 0), 10);
     for (std::int32_t x = -4; x < 0; ++x) EXPECT_EQ(alpha_at(*img, x, 0), 0) << x;  // the gap
 }
 
@@ -75,8 +72,8 @@ TEST(CaptureAssemble, HdrOutputUsesItsGrabOrFallsBackToGdi) {
         const auto img = assemble_virtual_screen(screen, outputs, rec.grabbers(true));
         ASSERT_TRUE(img) << img.error();
         EXPECT_EQ(rec.calls, (std::vector<std::string>{"hdr 0", "gdi 0,0 5x4"}));
-        EXPECT_EQ(red_at(*img, -4, 1), 20);  // the 3×2 frame at the output's corner
-        EXPECT_EQ(red_at(*img, -2, 2), 20);
+        EXPECT_EQ(tag_at(*img, -4, 1), 20);  // the 3×2 frame at the output's corner
+        EXPECT_EQ(tag_at(*img, -2, 2), 20);
         EXPECT_EQ(alpha_at(*img, -1, 3), 0);  // outside the frame: nothing copied
     }
     {
@@ -85,7 +82,7 @@ TEST(CaptureAssemble, HdrOutputUsesItsGrabOrFallsBackToGdi) {
         ASSERT_TRUE(img) << img.error();
         EXPECT_EQ(rec.calls, (std::vector<std::string>{"hdr 0", "fallback 0: DuplicateOutput1 failed",
                                                         "gdi -4,1 4x3", "gdi 0,0 5x4"}));
-        EXPECT_EQ(red_at(*img, -1, 3), 10);
+        EXPECT_EQ(tag_at(*img, -1, 3), 10);
     }
     {
         // Without a duplication grab at all every output is GDI.
@@ -113,7 +110,8 @@ TEST(CaptureAssemble, FailuresEndTheCapture) {
     // A layer whose pixel list is shorter than its size says.
     g.grab_gdi = [](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) -> Result<CapturedImage> {
         CapturedImage img = solid(x, y, w, h, 1);
-        img.pixels.resize(4);
+        img.bgra =
+            PixelBuffer(std::vector<std::uint8_t>(img.bgra.bytes().begin(), img.bgra.bytes().begin() + 4));
         return img;
     };
     EXPECT_EQ(assemble_virtual_screen(screen, outputs, g).error(), "Pin layer out of bounds");

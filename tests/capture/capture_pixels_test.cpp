@@ -1,5 +1,6 @@
-// The pixel helpers of screen capture against plain byte-by-byte references: channel swap, opaque
-// copy-out, row copies, dimming, layer blits and the thread split.
+// The pixel helpers of screen capture against plain byte-by-byte references: channel swap, the BGRA to
+// RGBA conversion, alpha forcing, the captured image's pixel buffer, row copies, dimming, layer blits
+// and the thread split.
 #include "capture/capture.h"
 
 #include <gtest/gtest.h>
@@ -37,16 +38,84 @@ TEST(CapturePixels, SwapRedBlueMatchesReference) {
     }
 }
 
-TEST(CapturePixels, OpaqueCopyOutSwapsAndSetsAlpha) {
-    for (const std::size_t n : {0uz, 8uz, 4000uz, 0x100000uz, 3840uz * 2160 * 4}) {
+// Sizes around the 1 MiB threshold where the passes move to helper threads, odd pixel counts (rows of
+// odd widths), a trailing partial pixel, and a 4K screen.
+constexpr std::size_t kPassSizes[] = {0,        3,        4,       7 * 4,           1023 * 4 + 2,     0xFFFFF,
+                                      0x100000, 0x100005, 1048580, 1921 * 1081 * 4, 3840uz * 2160 * 4};
+
+TEST(CapturePixels, BgraToRgbaMatchesTheReferencePixelForPixel) {
+    for (const std::size_t n : kPassSizes) {
         SCOPED_TRACE(n);
-        const Bytes src = noise(n, 7);
-        Bytes expected = reference_swap(src);
-        for (std::size_t i = 3; i < n; i += 4) expected[i] = 255;
-        Bytes dst(n, 0x5A);
-        copy_bgrx_to_rgba_opaque(src, dst);
-        EXPECT_EQ(dst, expected);
+        const Bytes src = noise(n, static_cast<std::uint32_t>(n) + 1);
+        Bytes expected(n, 0x5A), got(n, 0x5A);
+        bgra_to_rgba_reference(src, expected);
+        bgra_to_rgba(src, got);
+        EXPECT_EQ(got, expected);
+        // The reference itself: bytes 0 and 2 exchanged, G and A kept, a trailing partial pixel untouched.
+        const Bytes swapped = reference_swap(src);
+        const auto whole = std::ptrdiff_t(n / 4 * 4);
+        EXPECT_EQ(Bytes(expected.begin(), expected.begin() + whole),
+                  Bytes(swapped.begin(), swapped.begin() + whole));
+        for (std::size_t i = n / 4 * 4; i < n; ++i) EXPECT_EQ(got[i], 0x5A);
     }
+}
+
+TEST(CapturePixels, BgraToRgbaCoversTheShorterBuffer) {
+    const Bytes src = noise(40, 3);
+    Bytes dst(24, 0);
+    bgra_to_rgba(src, dst);
+    Bytes expected(24, 0);
+    bgra_to_rgba_reference(std::span(src).first(24), expected);
+    EXPECT_EQ(dst, expected);
+}
+
+TEST(CapturePixels, MakeOpaqueSetsOnlyTheFourthByte) {
+    for (const std::size_t n : kPassSizes) {
+        SCOPED_TRACE(n);
+        Bytes b = noise(n, static_cast<std::uint32_t>(n) + 9);
+        Bytes expected = b;
+        for (std::size_t i = 3; i < n / 4 * 4; i += 4) expected[i] = 255;
+        make_opaque(b);
+        EXPECT_EQ(b, expected);
+    }
+}
+
+int releases = 0;
+void count_release(void* handle) { releases += *static_cast<int*>(handle); }
+
+TEST(CapturedImagePixels, AdoptedMemoryIsReleasedOnceByItsLastOwner) {
+    releases = 0;
+    int weight = 1;
+    Bytes memory = noise(16, 5);
+    {
+        PixelBuffer a = PixelBuffer::adopt(memory, count_release, &weight);
+        EXPECT_EQ(a.data(), memory.data());  // no copy
+        PixelBuffer b = std::move(a);
+        EXPECT_TRUE(a.empty());
+        EXPECT_EQ(b.data(), memory.data());
+        PixelBuffer c(b);  // a copy is the program's own memory
+        EXPECT_NE(c.data(), memory.data());
+        EXPECT_TRUE(std::equal(c.bytes().begin(), c.bytes().end(), memory.begin(), memory.end()));
+        c = std::move(b);
+        EXPECT_EQ(releases, 0);
+        EXPECT_EQ(c.data(), memory.data());
+        c = PixelBuffer(8);  // the adopted memory goes back when it is replaced
+        EXPECT_EQ(releases, 1);
+        EXPECT_EQ(c.size(), 8u);
+    }
+    EXPECT_EQ(releases, 1);
+}
+
+TEST(CapturedImagePixels, ToRgbaAndBlank) {
+    // Two opaque pixels and one no monitor covers.
+    CapturedImage img{PixelBuffer(Bytes{10, 20, 30, 255, 1, 2, 3, 255, 0, 0, 0, 0}), 3, 1, -5, 7};
+    EXPECT_EQ(img.to_rgba(), (Bytes{30, 20, 10, 255, 3, 2, 1, 255, 0, 0, 0, 0}));
+    const CapturedImage blank = CapturedImage::blank(5, 3, -1920, 4);
+    EXPECT_EQ(blank.bgra.size(), 5u * 3 * 4);
+    EXPECT_TRUE(
+        std::all_of(blank.bgra.bytes().begin(), blank.bgra.bytes().end(), [](auto v) { return v == 0; }));
+    EXPECT_EQ(blank.x, -1920);
+    EXPECT_EQ(blank.y, 4);
 }
 
 TEST(CapturePixels, SplitEvenCutsIntoCeilSizedChunks) {
@@ -151,7 +220,7 @@ TEST(CapturePixels, RowCopyIntoABandAndOutOfBoundsSpans) {
     EXPECT_EQ(dst, Bytes(stride * height, 0));
 }
 
-TEST(CapturePixels, DimRgbSpanMatchesReference) {
+TEST(CapturePixels, DimRgbSpanAndCopyMatchReference) {
     const Bytes src = noise(4 * 50 + 3, 4);  // with a trailing partial pixel
     for (const std::uint32_t factor : {0u, 1u, 135u, 256u, 300u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(factor);
@@ -165,6 +234,12 @@ TEST(CapturePixels, DimRgbSpanMatchesReference) {
         Bytes b = src;
         dim_rgb_span(b, factor);
         EXPECT_EQ(b, expected);
+        // The copying form leaves its source alone and writes whole pixels only.
+        Bytes copy(src.size(), 0x77);
+        dim_rgb_copy(src, copy, factor);
+        Bytes expected_copy = expected;
+        for (std::size_t i = src.size() / 4 * 4; i < src.size(); ++i) expected_copy[i] = 0x77;
+        EXPECT_EQ(copy, expected_copy);
     }
 }
 

@@ -49,10 +49,10 @@ class Process:
 
 
 class Harness:
-    def __init__(self, build, exe, wine_env, name):
+    def __init__(self, build, exe, wine_env, name, wine_dir=None):
         self.build = Path(build)
         self.exe = Path(exe)
-        self.wine_dir = self.build / "wine"
+        self.wine_dir = Path(wine_dir) if wine_dir else self.build / "wine"
         self.wine_env_script = wine_env
         self.name = name
         self.artifacts = self.build / "e2e-artifacts" / name

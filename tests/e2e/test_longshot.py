@@ -92,7 +92,13 @@ def scroll_and_wait(h, page, notches):
         wait_ticks(h, before)
 
 
-def check_result(h, app, page):
+def saved_files(h):
+    return set((h.user_dir / "Pictures" / "velmora").glob("velmora-*.png"))
+
+
+def check_result(h, app, page, saved_before=None):
+    """The clipboard holds the page rows scrolled through; with saved_before (the default folder's files
+    before Done), a new file has also been written there."""
     data = wait_clipboard_png(h)
     h.wait_until(lambda: app.stderr_text().count(ENDED) >= 1, 30, "the session to end")
     w, hgt, _ = image_size(data)
@@ -103,6 +109,9 @@ def check_result(h, app, page):
     bad = differing(png_rgb(data, w, hgt), expected_rows(want_first, want_last), SW)
     if bad:
         raise TestFailure(f"{len(bad)} pixels differ from the page, first at {bad[:5]}")
+    if saved_before is not None:
+        # Waited for, so no write of this session is still running when the next case starts.
+        h.wait_until(lambda: saved_files(h) - saved_before, 30, "the file in the default folder")
     return data
 
 
@@ -112,10 +121,7 @@ def test_scrolled_page_is_stitched_copied_and_saved(h):
     h.screenshot("bar")
     scroll_and_wait(h, page, 6)
     h.xdotool("key", "Return")
-    check_result(h, app, page)
-    saved = list((h.user_dir / "Pictures" / "velmora").glob("velmora-*.png"))
-    if not saved:
-        raise TestFailure("no file in the default folder")
+    check_result(h, app, page, saved_before=set())
 
 
 def test_esc_in_the_save_dialog_keeps_the_session_and_its_rows(h):
@@ -131,5 +137,79 @@ def test_esc_in_the_save_dialog_keeps_the_session_and_its_rows(h):
     if not any(w["class"] == BAR and w["visible"] for w in h.windows_of("velmora.hidden")):
         raise TestFailure("Esc in the dialog ended the long screenshot")
     scroll_and_wait(h, page, 2)
+    before = saved_files(h)
     h.xdotool("key", "Return")
-    check_result(h, app, page)
+    check_result(h, app, page, before)
+
+
+def test_undo_then_more_scrolling_leaves_no_gap(h):
+    app, page = start_long_shot(h)
+    scroll_and_wait(h, page, 3)
+    before = longshot_log(h)
+    h.xdotool("key", "ctrl+z")  # the last push's rows go; the page stays where it is
+    h.wait_until(lambda: longshot_log(h)[len(before):].count("push: ") >= 2, 30, "a tick after the undo")
+    scroll_and_wait(h, page, 2)
+    before = saved_files(h)
+    h.xdotool("key", "Return")
+    check_result(h, app, page, before)
+
+
+def test_esc_cancels_with_nothing_copied_or_saved(h):
+    shutil.rmtree(h.user_dir / "Pictures" / "velmora", ignore_errors=True)
+    app, page = start_long_shot(h)
+    scroll_and_wait(h, page, 2)
+    before = saved_files(h)
+    h.xdotool("key", "Escape")
+    h.wait_until(lambda: app.stderr_text().count(ENDED) >= 1, 30, "the session to end")
+    if "[velmora] 长截图已取消" not in app.stderr_text():
+        raise TestFailure("the long screenshot did not end as cancelled")
+    if any(w["class"] == BAR for w in h.windows_of("velmora.hidden")):
+        raise TestFailure("the bar is still there")
+    data = h.clipboard("image/png")
+    if data and data.startswith(b"\x89PNG"):
+        raise TestFailure("a cancelled long screenshot was copied")
+    if saved_files(h) - before:
+        raise TestFailure("a cancelled long screenshot was saved")
+
+
+def test_save_as_writes_the_chosen_file_after_copying(h):
+    target = h.prefix / "drive_c" / "velmora-long-save"
+    shutil.rmtree(target, ignore_errors=True)
+    target.mkdir(parents=True)
+    app, page = start_long_shot(h)
+    scroll_and_wait(h, page, 2)
+    h.xdotool("key", "ctrl+s")
+    h.wait_until(lambda: any(w["visible"] and w["class"] == "#32770" for w in h.windows_of("velmora.hidden")), 30,
+                 "the save dialog")
+    time.sleep(0.5)
+    h.xdotool("key", "ctrl+a")
+    h.xdotool("type", "--delay", "20", "C:\\velmora-long-save\\long")
+    h.xdotool("key", "Return")
+    data = check_result(h, app, page)
+    h.wait_file(target / "long.png")
+    if (target / "long.png").read_bytes() != data:
+        w, hgt, _ = image_size(target / "long.png")
+        raise TestFailure(f"the saved file ({w}x{hgt}) differs from the copied image")
+
+
+def test_hovering_undo_shows_its_tip(h):
+    app, page = start_long_shot(h)
+    bar = next(w for w in h.windows_of("velmora.hidden") if w["class"] == BAR)
+    x, y, w, hgt = (int(v) for v in bar["rect"].split(","))
+    # The undo button is the fourth from the right: margin 6, buttons 28 wide, 4 apart (scale 1).
+    undo_x = x + w - 6 - 28 - 3 * 32 + 14
+    h.xdotool("mousemove", undo_x, y + hgt // 2)
+    h.xdotool("mousemove", undo_x + 1, y + hgt // 2)
+
+    def tip():
+        return next((t for t in h.windows_of("velmora.hidden") if t["class"] == "velmora.longshot.tip" and t["visible"]),
+                    None)
+    shown = h.wait_until(tip, 30, "the undo tip")
+    tx, ty, tw, th = (int(v) for v in shown["rect"].split(","))
+    h.screenshot("tip")
+    if ty < y + hgt:
+        raise TestFailure(f"the tip at {shown['rect']} is not below the bar at {bar['rect']}")
+    if not (tx <= undo_x <= tx + tw):
+        raise TestFailure(f"the tip at {shown['rect']} is not centred on the undo button at x={undo_x}")
+    h.xdotool("key", "Escape")
+    h.wait_until(lambda: app.stderr_text().count(ENDED) >= 1, 30, "the session to end")

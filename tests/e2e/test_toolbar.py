@@ -4,7 +4,7 @@ prefix's families, each row drawn; and the watermark row's labels fit their chip
 
 import time
 
-from harness import TestFailure, screen_rgb
+from harness import TestFailure, focus_virtual_desktop, screen_rgb
 from session_steps import (BOTTOM, CANCELLED, DONE, HEIGHT, LEFT, TOP, WIDTH, clear_clipboard, differing, drag, ended, flat,
                            open_overlay, png_rgb, select, start, wait_clipboard_png)
 
@@ -174,5 +174,46 @@ def test_tooltip_shows_after_the_hover_delay(h):
     crop = screen_rgb(shot, COPY_CENTER[0] - 60, BAR_Y + 34 + 6 + 4, 120, 14)
     if len(bright_columns(crop)) < 20:
         raise TestFailure("the tooltip shows no text")
+    h.xdotool("key", "Escape")
+    ended(h, app, CANCELLED)
+
+
+def dialog_windows(h):
+    return [w for w in h.windows_of("velmora.hidden") if w["visible"] and w["class"] == "#32770"]
+
+
+def bluish(pixel):
+    return pixel[2] > pixel[0] + 40
+
+
+def test_watermark_image_chosen_in_the_file_dialog(h):
+    import subprocess
+    image = h.prefix / "drive_c" / "velmora-watermark.png"
+    subprocess.run(["convert", "-size", "64x32", "xc:#ff0000", str(image)], check=True, timeout=60)
+    app = start(h)
+    open_overlay(h, app)
+    select(h)
+    h.xdotool("key", "w")  # the watermark tool: the watermark row, source Text
+    time.sleep(0.4)
+    # Under the labels, inside the chips' backgrounds (and clear of the window Wine stacks over the
+    # overlay's upper part when the dialog closes).
+    text_chip, image_chip = (BAR_X + 5 + 19, ROW_Y + 23), (BAR_X + 47 + 19, ROW_Y + 23)
+    shot = h.screenshot("text-source")
+    if not bluish(screen_rgb(shot, *text_chip, 1, 1)[0][0]) or bluish(screen_rgb(shot, *image_chip, 1, 1)[0][0]):
+        raise TestFailure("the Text chip is not the chosen one at the start")
+    click(h, image_chip[0], ROW_Y + 13)  # no image yet: the file dialog opens
+    dialogs = h.wait_until(lambda: dialog_windows(h), 30, "the watermark image dialog")
+    if dialogs[0]["title"] != "Pick a watermark image":
+        raise TestFailure(f"the dialog is titled {dialogs[0]['title']!r}")
+    time.sleep(0.5)
+    h.xdotool("type", "--delay", "30", "C:\\velmora-watermark.png")
+    h.xdotool("key", "Return")
+    h.wait_until(lambda: not dialog_windows(h), 30, "the dialog to close")
+    focus_virtual_desktop(h)
+    time.sleep(0.5)
+    # The file loaded: the source is the image now.
+    shot = h.screenshot("image-source")
+    if not bluish(screen_rgb(shot, *image_chip, 1, 1)[0][0]) or bluish(screen_rgb(shot, *text_chip, 1, 1)[0][0]):
+        raise TestFailure("the Image chip is not the chosen one after the file was picked")
     h.xdotool("key", "Escape")
     ended(h, app, CANCELLED)

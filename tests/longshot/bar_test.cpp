@@ -84,14 +84,6 @@ TEST(LongshotTexts, TipsAndStatus) {
     EXPECT_EQ(longshot_status(*failing.engine), LongshotText::Cancelled);
 }
 
-TEST(LongshotTexts, TipBelowTheAnchorOrAboveNearTheBottom) {
-    const IRect below = layout_longshot_tip({500, 600, 28, 40}, "Undo \u00B7 Ctrl+Z", 1920, 1080, 1);
-    EXPECT_EQ(below.y, 646);
-    EXPECT_EQ(below.x, 500 + (28 - below.width) / 2);
-    const IRect above = layout_longshot_tip({500, 1030, 28, 40}, "Undo \u00B7 Ctrl+Z", 1920, 1080, 1);
-    EXPECT_EQ(above.y, 1030 - above.height - 6);
-}
-
 // Records what the handlers ask for.
 struct FakeEffects final : LongshotBarEffects {
     std::vector<std::string> calls;
@@ -104,7 +96,9 @@ struct FakeEffects final : LongshotBarEffects {
     void kill_tip_timer() override { calls.push_back("kill tip timer"); }
     void track_mouse_leave() override {}
     void hide_tip() override { calls.push_back("hide tip"); }
-    bool show_tip(IRect, std::string_view text) override {
+    std::optional<IRect> tip_box;
+    bool show_tip(IRect box, std::string_view text) override {
+        tip_box = box;
         calls.push_back("show tip " + std::string(text));
         return true;
     }
@@ -180,17 +174,20 @@ TEST(LongshotBarCommands, KeysAndHotkeysRunTheirCommands) {
         std::uint32_t rows;
     };
     const Case cases[] = {
-        {"esc", [](BarFixture& f) { on_bar_key(f.bar, BarKey::Escape, false, f.fx); }, true, false, true, 160},
+        {"esc", [](BarFixture& f) { on_bar_key(f.bar, BarKey::Escape, false, f.fx); }, true, false, true,
+         160},
         {"hotkey esc", [](BarFixture& f) { on_bar_hotkey(f.bar, 302, f.fx); }, true, false, true, 160},
-        {"enter", [](BarFixture& f) { on_bar_key(f.bar, BarKey::Enter, false, f.fx); }, false, true, true, 160},
+        {"enter", [](BarFixture& f) { on_bar_key(f.bar, BarKey::Enter, false, f.fx); }, false, true, true,
+         160},
         {"ctrl+z", [](BarFixture& f) { on_bar_key(f.bar, BarKey::Z, true, f.fx); }, false, false, false, 120},
-        {"z alone", [](BarFixture& f) { on_bar_key(f.bar, BarKey::Z, false, f.fx); }, false, false, false, 160},
+        {"z alone", [](BarFixture& f) { on_bar_key(f.bar, BarKey::Z, false, f.fx); }, false, false, false,
+         160},
         {"hotkey undo", [](BarFixture& f) { on_bar_hotkey(f.bar, 303, f.fx); }, false, false, false, 120},
         {"other hotkey", [](BarFixture& f) { on_bar_hotkey(f.bar, 101, f.fx); }, false, false, false, 160},
-        {"click cancel",
-         [](BarFixture& f) { on_bar_button_down(f.bar, f.bar.buttons[0].x + 1, 5, f.fx); }, true, false, true, 160},
-        {"click undo",
-         [](BarFixture& f) { on_bar_button_down(f.bar, f.bar.buttons[3].x + 1, 5, f.fx); }, false, false, false, 120},
+        {"click cancel", [](BarFixture& f) { on_bar_button_down(f.bar, f.bar.buttons[0].x + 1, 5, f.fx); },
+         true, false, true, 160},
+        {"click undo", [](BarFixture& f) { on_bar_button_down(f.bar, f.bar.buttons[3].x + 1, 5, f.fx); },
+         false, false, false, 120},
     };
     for (const Case& c : cases) {
         BarFixture f;
@@ -225,6 +222,26 @@ TEST(LongshotBarCommands, HoverArmsTheTipAndLeavingDropsIt) {
     on_bar_mouse_move(f.bar, undo.x + 2, 3, f.fx);
     on_bar_timer(f.bar, kLongshotTipTimer, f.fx);
     EXPECT_EQ(std::count(f.fx.calls.begin(), f.fx.calls.end(), "show tip Undo \u00B7 Ctrl+Z"), 0);
+}
+
+TEST(LongshotBarCommands, TipCentredOnTheButtonBelowTheBarOrAboveNearTheBottom) {
+    set_current_ui_language(UiLanguage::En);
+    for (const int bar_y : {600, 1040}) {
+        BarFixture f;
+        f.bar.screen = {-100, -50, 1920, 1130};  // the tip is placed relative to the screen's top-left
+        f.bar.bar = {400, bar_y, f.bar.metrics.bar_width, 40};
+        const BarButton undo = f.bar.buttons[3];
+        on_bar_mouse_move(f.bar, undo.x + 1, 1, f.fx);
+        on_bar_timer(f.bar, kLongshotTipTimer, f.fx);
+        ASSERT_TRUE(f.fx.tip_box) << bar_y;
+        const IRect box = *f.fx.tip_box;
+        const int bar_top = bar_y + 50, centre = 400 + 100 + undo.x + 14;
+        if (bar_y == 600)
+            EXPECT_EQ(box.y, bar_top + 40 + 6);
+        else
+            EXPECT_EQ(box.y, bar_top - box.height - 6);
+        EXPECT_LE(std::abs(box.x + box.width / 2 - centre), 1) << bar_y;
+    }
 }
 
 TEST(LongshotBarCommands, RepeatedGrabErrorsEndTheSessionWithWhatWasStitched) {
@@ -274,7 +291,8 @@ TEST(LongshotPreview, NearestSamplesBottomAligned) {
     ASSERT_EQ(kh, 188);
     const int x0 = (120 - kw) / 2, y0 = 200 - kh - 6;
     // Away from the outline's rounded corners, which blend into the corner pixels.
-    for (const auto& [col, row] : {std::pair{0, 5}, std::pair{10, 50}, std::pair{kw - 1, kh - 5}, std::pair{37, 100}}) {
+    for (const auto& [col, row] :
+         {std::pair{0, 5}, std::pair{10, 50}, std::pair{kw - 1, kh - 5}, std::pair{37, 100}}) {
         const std::uint32_t v = f.scene.page(static_cast<std::uint32_t>(col * 64 / kw),
                                              static_cast<std::uint32_t>(row * 160 / kh));
         const PremulPixel want{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),

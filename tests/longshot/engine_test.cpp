@@ -1,8 +1,7 @@
 // engine_test.cpp: the stitching engine on synthetic pages: every scripted scroll compared with the page
 // it came from, pixel for pixel, and the signature and overlap maths on their own.
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "longshot/engine/longshot_engine.h"
 #include "longshot/engine/row_signature.h"
@@ -29,9 +28,12 @@ std::string compare_with_page(const StraightRgbaImage& image, const PageScene& s
     for (std::uint32_t y = 0; y < want_h; ++y)
         for (std::uint32_t x = 0; x < cols; ++x) {
             std::uint32_t want;
-            if (y < s.header) want = s.header_pixel(x, y);
-            else if (y >= s.header + rows) want = s.footer_pixel(x, y - s.header - rows);
-            else want = s.page(x, first + y - s.header);
+            if (y < s.header)
+                want = s.header_pixel(x, y);
+            else if (y >= s.header + rows)
+                want = s.footer_pixel(x, y - s.header - rows);
+            else
+                want = s.page(x, first + y - s.header);
             if (pixel_at(image, x, y) != want) return fmt::format("pixel ({}, {}) differs", x, y);
         }
     return {};
@@ -62,18 +64,23 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ScrollCase{"down", {at(0), at(0), at(30), at(70), at(110), at(111)}, 0, 231},
         ScrollCase{"up", {at(600), at(600), at(560), at(500), at(420)}, 420, 720},
-        ScrollCase{"reversal", {at(0), at(0), at(40), at(80), at(40), at(0), at(40), at(80), at(100)}, 0, 220},
+        ScrollCase{
+            "reversal", {at(0), at(0), at(40), at(80), at(40), at(0), at(40), at(80), at(100)}, 0, 220},
         ScrollCase{"up_then_down_past_both_ends",
-                   {at(300), at(300), at(260), at(220), at(260), at(300), at(340), at(380)}, 220, 500},
+                   {at(300), at(300), at(260), at(220), at(260), at(300), at(340), at(380)},
+                   220,
+                   500},
         ScrollCase{"undo_then_continue", {at(0), at(0), at(40), at(80), undo(), at(120), at(160)}, 0, 280},
         ScrollCase{"undo_twice_then_continue",
-                   {at(0), at(0), at(40), at(80), undo(), undo(), at(60), at(100)}, 0, 220},
-        ScrollCase{"undo_at_top_then_continue_up",
-                   {at(500), at(500), at(460), at(420), undo(), at(380)}, 380, 620},
+                   {at(0), at(0), at(40), at(80), undo(), undo(), at(60), at(100)},
+                   0,
+                   220},
+        ScrollCase{
+            "undo_at_top_then_continue_up", {at(500), at(500), at(460), at(420), undo(), at(380)}, 380, 620},
         ScrollCase{"undo_then_back_and_on", {at(0), at(0), at(50), at(100), undo(), at(60), at(140)}, 0, 260},
         ScrollCase{"still_frames_between", {at(0), at(0), at(0), at(50), at(50), at(90)}, 0, 210},
-        ScrollCase{"a_frame_that_does_not_overlap_is_skipped",
-                   {at(0), at(0), at(60), at(400), at(100)}, 0, 220}),
+        ScrollCase{
+            "a_frame_that_does_not_overlap_is_skipped", {at(0), at(0), at(60), at(400), at(100)}, 0, 220}),
     [](const testing::TestParamInfo<ScrollCase>& p) { return std::string(p.param.name); });
 
 TEST(Engine, OffsetsAndPushesOfAPlainScroll) {
@@ -82,7 +89,8 @@ TEST(Engine, OffsetsAndPushesOfAPlainScroll) {
     scene.page_rows = 4000;
     test::ScriptRun run = test::run_script(scene, {at(0), at(0), at(120)});
     // A page scrolled by 120 rows between two ticks: offset +120, the new rows start at h - 120.
-    EXPECT_EQ(run.lines->count_prefix("push: offset=120 start=180 end=300 confident=true fixed_top=0 fixed_bottom=0"),
+    EXPECT_EQ(run.lines->count_prefix(
+                  "push: offset=120 start=180 end=300 confident=true fixed_top=0 fixed_bottom=0"),
               1u);
     EXPECT_EQ(run.lines->count_prefix("appended +120, total 420"), 1u);
     EXPECT_EQ(run.engine->rows(), 420u);
@@ -136,7 +144,21 @@ TEST(Engine, StillScrollBarColumnsArePaintedInTheirTrackColour) {
     // The page columns are exact; below the first frame the bar is one colour, with no stray thumbs.
     EXPECT_EQ(compare_with_page(*image, scene, 0, 440, 84), "");
     for (std::uint32_t y = 200; y < image->height(); ++y)
-        for (std::uint32_t x = 84; x < 96; ++x) ASSERT_EQ(pixel_at(*image, x, y), PageScene::kTrack) << x << "," << y;
+        for (std::uint32_t x = 84; x < 96; ++x)
+            ASSERT_EQ(pixel_at(*image, x, y), PageScene::kTrack) << x << "," << y;
+}
+
+TEST(Engine, StillColumnsAreOnlyLookedForOnPushesOf16RowsOrMore) {
+    PageScene scene;
+    scene.width = 96;
+    scene.height = 200;
+    scene.bar = 12;
+    scene.page_rows = 6000;
+    test::ScriptRun small = test::run_script(scene, {at(0), at(0), at(10), at(20), at(30), at(40)});
+    EXPECT_TRUE(small.engine->sticky_ranges().empty());
+    // Small pushes count no attempt: the first push of 16 rows or more finds the bar.
+    test::ScriptRun later = test::run_script(scene, {at(0), at(0), at(10), at(40)});
+    EXPECT_EQ(later.engine->sticky_ranges().size(), 1u);
 }
 
 TEST(Engine, HeightLimitFinishesWithoutTakingTheRowsThatWouldPassIt) {
@@ -160,9 +182,9 @@ TEST(Engine, MaxHeightIsBoundedToTheFrameAndTheCanvasLimit) {
         std::uint32_t frame;
         std::uint32_t want;
     };
-    for (const Case& c : {Case{30000, 600, 30000}, Case{0, 600, 600}, Case{100, 600, 600}, Case{40000, 600, 32767},
-                          Case{std::uint64_t{1} << 40, 600, 32767}, Case{4294967295u, 1, 32767},
-                          Case{50, 40000, 32767}})
+    for (const Case& c :
+         {Case{30000, 600, 30000}, Case{0, 600, 600}, Case{100, 600, 600}, Case{40000, 600, 32767},
+          Case{std::uint64_t{1} << 40, 600, 32767}, Case{4294967295u, 1, 32767}, Case{50, 40000, 32767}})
         EXPECT_EQ(bounded_max_rows(c.configured, c.frame), c.want) << c.configured << " " << c.frame;
 }
 
@@ -205,8 +227,8 @@ TEST(Engine, RevisionChangesWithEveryChangeOfTheStitchedRows) {
 TEST(Engine, GrabErrorsAreFailedTicksUntilTooManyInARow) {
     PageScene scene;
     test::ScriptRun run =
-        test::run_script(scene, {at(0), at(0), test::grab_error(), at(40), test::grab_error(), test::grab_error(),
-                                 test::grab_error(), test::grab_error()});
+        test::run_script(scene, {at(0), at(0), test::grab_error(), at(40), test::grab_error(),
+                                 test::grab_error(), test::grab_error(), test::grab_error()});
     EXPECT_FALSE(run.engine->finished());
     EXPECT_EQ(run.engine->rows(), 160u);
     run.engine->step();  // the script has ended: a fifth error in a row
@@ -310,29 +332,34 @@ TEST(OverlapSearch, ThresholdStopIsDecidedInFloat) {
     for (int i = 0; i < 5; ++i) five[i] = 100 + i;
     const auto ref = sig_rows(ref_ids);
     const auto prefix = informative_prefix(ref);
-    const ScoreResult s4 = score_scroll_offset(ref, sig_rows(four), prefix, 0, 10, 0, ScrollDirection::Down, 0.6f);
+    const ScoreResult s4 =
+        score_scroll_offset(ref, sig_rows(four), prefix, 0, 10, 0, ScrollDirection::Down, 0.6f);
     EXPECT_TRUE(s4.valid);
     EXPECT_EQ(s4.ratio, 6.0f / 10.0f);
-    EXPECT_FALSE(score_scroll_offset(ref, sig_rows(five), prefix, 0, 10, 0, ScrollDirection::Down, 0.6f).valid);
+    EXPECT_FALSE(
+        score_scroll_offset(ref, sig_rows(five), prefix, 0, 10, 0, ScrollDirection::Down, 0.6f).valid);
     // 7 informative rows at 0.6: 0.6f x 7 = 4.2 > 7 - 3 stops at the third mismatch.
     const auto seven = sig_rows({1, 2, 3, 4, 5, 6, 7});
-    EXPECT_FALSE(score_scroll_offset(seven, sig_rows({9, 8, 7, 4, 5, 6, 7}), informative_prefix(seven), 0, 7, 0,
-                                     ScrollDirection::Down, 0.6f)
+    EXPECT_FALSE(score_scroll_offset(seven, sig_rows({9, 8, 7, 4, 5, 6, 7}), informative_prefix(seven), 0, 7,
+                                     0, ScrollDirection::Down, 0.6f)
                      .valid);
-    EXPECT_TRUE(score_scroll_offset(seven, sig_rows({9, 8, 3, 4, 5, 6, 7}), informative_prefix(seven), 0, 7, 0,
-                                    ScrollDirection::Down, 0.6f)
+    EXPECT_TRUE(score_scroll_offset(seven, sig_rows({9, 8, 3, 4, 5, 6, 7}), informative_prefix(seven), 0, 7,
+                                    0, ScrollDirection::Down, 0.6f)
                     .valid);
 
     // Fewer than 6 informative rows compared: never valid.
     const auto plain = sig_rows({1, 1, 1, 2, 2, 2, 3, 4, 5, 5});
     EXPECT_FALSE(
-        score_scroll_offset(plain, plain, informative_prefix(plain), 0, 10, 0, ScrollDirection::Down, 0).valid);
+        score_scroll_offset(plain, plain, informative_prefix(plain), 0, 10, 0, ScrollDirection::Down, 0)
+            .valid);
 }
 
 TEST(OverlapSearch, DirectionsAndResults) {
     std::vector<int> page;
     for (int i = 0; i < 200; ++i) page.push_back(i + 1);
-    const auto view = [&](int top) { return sig_rows(std::vector<int>(page.begin() + top, page.begin() + top + 50)); };
+    const auto view = [&](int top) {
+        return sig_rows(std::vector<int>(page.begin() + top, page.begin() + top + 50));
+    };
     EXPECT_EQ(locate_scroll_offset(view(20), view(32), 50, 0, 0, 0.6f), (LocateResult{12, 38, 50, true}));
     EXPECT_EQ(locate_scroll_offset(view(32), view(20), 50, 0, 0, 0.6f), (LocateResult{-12, 0, 12, true}));
     EXPECT_EQ(locate_scroll_offset(view(20), view(20), 50, 0, 0, 0.6f), (LocateResult{0, 50, 50, true}));
@@ -356,7 +383,7 @@ TEST(OverlapSearch, PlainPageScoresNothingAndIsStillWhenItMatchesInPlace) {
 // ---- Row store -------------------------------------------------------------------------------------
 
 TEST(RowStoreOps, BothEndsKeepTopToBottomOrderAcrossBlocks) {
-    RowStore store(1 << 17);  // 512 KiB rows: 8 rows per block
+    RowStore store(1 << 17);                                // 512 KiB rows: 8 rows per block
     std::vector<std::uint8_t> frame(std::size_t{1} << 24);  // 32 rows
     const std::size_t rb = store.row_bytes();
     for (std::size_t r = 0; r < 32; ++r) frame[r * rb] = static_cast<std::uint8_t>(r);

@@ -1,8 +1,7 @@
 // log_replay_test.cpp: the long-shot log with its rotation, the frame dumps, and the replay of recorded
 // frames by velmora-stitch.
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -105,12 +104,14 @@ TEST(LongshotDumps, SampleHashOfKnownWords) {
 
 // The frames of a scripted scroll as NNNN.png files with an undo marker, the recorder's layout.
 std::vector<test::Tick> record(const test::PageScene& scene, const fs::path& dir) {
-    const std::vector<test::Tick> ticks{test::at(0), test::at(0), test::at(30), test::at(60), test::undo(),
-                                        test::at(90), test::at(60), test::at(100)};
+    const std::vector<test::Tick> ticks{test::at(0),  test::at(0),  test::at(30), test::at(60),
+                                        test::undo(), test::at(90), test::at(60), test::at(100)};
     FrameRecorder recorder(dir);
     for (const test::Tick& t : ticks) {
-        if (t.kind == test::Tick::Undo) recorder.undo();
-        else recorder.frame(scene.frame(t.pos), scene.width, scene.height);
+        if (t.kind == test::Tick::Undo)
+            recorder.undo();
+        else
+            recorder.frame(scene.frame(t.pos), scene.width, scene.height);
     }
     return ticks;
 }
@@ -173,8 +174,8 @@ TEST(StitchTool, WritesTheStitchedPageAndPrintsTheLog) {
     EXPECT_NE(text.find("appended +30, total 110"), std::string::npos);
     Result<ReplayFrame> result = read_frame_png(out);
     ASSERT_TRUE(result) << result.error();
-    Result<StraightRgbaImage> image = StraightRgbaImage::from_rgba(std::move(result->pixels), result->width,
-                                                                   result->height);
+    Result<StraightRgbaImage> image =
+        StraightRgbaImage::from_rgba(std::move(result->pixels), result->width, result->height);
     ASSERT_TRUE(image);
     expect_page(*image, scene, 180);
 

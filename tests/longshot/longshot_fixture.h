@@ -39,8 +39,12 @@ struct PageScene {
 
     std::uint32_t content_rows() const { return height - header - footer; }
     std::uint32_t page(std::uint32_t x, std::uint32_t y) const { return page_pixel(x, y, period); }
-    std::uint32_t header_pixel(std::uint32_t x, std::uint32_t y) const { return page_pixel(x + 7777, y + 90000); }
-    std::uint32_t footer_pixel(std::uint32_t x, std::uint32_t y) const { return page_pixel(x + 5555, y + 70000); }
+    std::uint32_t header_pixel(std::uint32_t x, std::uint32_t y) const {
+        return page_pixel(x + 7777, y + 90000);
+    }
+    std::uint32_t footer_pixel(std::uint32_t x, std::uint32_t y) const {
+        return page_pixel(x + 5555, y + 70000);
+    }
 
     // The frame at scroll position `pos` (the page row at the top of the content area).
     std::vector<std::uint8_t> frame(std::uint32_t pos) const {
@@ -52,12 +56,15 @@ struct PageScene {
         for (std::uint32_t y = 0; y < height; ++y)
             for (std::uint32_t x = 0; x < width; ++x) {
                 std::uint32_t v;
-                if (y < header) v = header_pixel(x, y);
-                else if (y >= height - footer) v = footer_pixel(x, y - (height - footer));
+                if (y < header)
+                    v = header_pixel(x, y);
+                else if (y >= height - footer)
+                    v = footer_pixel(x, y - (height - footer));
                 else if (bar && x >= width - bar) {
                     const std::uint32_t cy = y - header;
                     v = cy >= thumb_y && cy < thumb_y + thumb_h ? kThumb : kTrack;
-                } else v = page(x, pos + y - header);
+                } else
+                    v = page(x, pos + y - header);
                 store(out, x, y, v);
             }
         return out;
@@ -71,7 +78,8 @@ struct PageScene {
 
 inline std::uint32_t pixel_at(const StraightRgbaImage& image, std::uint32_t x, std::uint32_t y) {
     const std::uint8_t* p = image.row(y) + std::size_t{x} * 4;
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
 }
 
 // One scripted step: a frame at a scroll position, an undo, or a failed grab.
@@ -123,8 +131,10 @@ inline ScriptRun run_script(const PageScene& scene, const std::vector<Tick>& tic
             run.engine->undo();
             continue;
         }
-        if (t.kind == Tick::GrabError) src->frames.push_back(fail("BitBlt failed"));
-        else src->frames.push_back(scene.frame(t.pos));
+        if (t.kind == Tick::GrabError)
+            src->frames.push_back(fail("BitBlt failed"));
+        else
+            src->frames.push_back(scene.frame(t.pos));
         run.engine->step();
     }
     return run;

@@ -34,17 +34,14 @@ constexpr std::uint32_t kVkDelete = 0x2E;
 
 // Soft colour ramps under a checker of 8-px cells, so that dimming, blur and the marker all show.
 CapturedImage pattern_image(int w, int h) {
-    CapturedImage img;
-    img.width = std::uint32_t(w);
-    img.height = std::uint32_t(h);
-    img.pixels.resize(std::size_t(w) * std::size_t(h) * 4);
+    CapturedImage img = CapturedImage::blank(std::uint32_t(w), std::uint32_t(h));
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            std::uint8_t* p = &img.pixels[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
+            std::uint8_t* p = &img.bgra[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
             const int cell = ((x / 8) + (y / 8)) % 2 ? 40 : 0;
-            p[0] = std::uint8_t(100 + x * 80 / w + cell);
-            p[1] = std::uint8_t(120 + y * 80 / h + cell);
-            p[2] = std::uint8_t(200 - x * 60 / w + cell / 2);
+            p[2] = std::uint8_t(100 + x * 80 / w + cell);      // R
+            p[1] = std::uint8_t(120 + y * 80 / h + cell);      // G
+            p[0] = std::uint8_t(200 - x * 60 / w + cell / 2);  // B
             p[3] = 255;
         }
     }

@@ -25,16 +25,13 @@ namespace {
 using testing::FixedTextEngine;
 
 CapturedImage pattern_image(std::uint32_t w, std::uint32_t h) {
-    CapturedImage img;
-    img.width = w;
-    img.height = h;
-    img.pixels.resize(std::size_t(w) * h * 4);
+    CapturedImage img = CapturedImage::blank(w, h);
     for (std::uint32_t y = 0; y < h; ++y) {
         for (std::uint32_t x = 0; x < w; ++x) {
-            std::uint8_t* p = &img.pixels[(std::size_t(y) * w + x) * 4];
-            p[0] = std::uint8_t(x * 7 + y * 3);
-            p[1] = std::uint8_t((x * 5) ^ (y * 11));
-            p[2] = std::uint8_t(x + y * 2);
+            std::uint8_t* p = &img.bgra[(std::size_t(y) * w + x) * 4];
+            p[2] = std::uint8_t(x * 7 + y * 3);       // R
+            p[1] = std::uint8_t((x * 5) ^ (y * 11));  // G
+            p[0] = std::uint8_t(x + y * 2);           // B
             p[3] = 255;
         }
     }

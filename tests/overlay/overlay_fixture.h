@@ -109,12 +109,11 @@ struct OverlayFixture {
     OverlayState state;
 
     explicit OverlayFixture(int w = 400, int h = 300, OverlayRequest request = {}) {
-        CapturedImage image;
-        image.width = static_cast<std::uint32_t>(w);
-        image.height = static_cast<std::uint32_t>(h);
-        image.pixels.assign(static_cast<std::size_t>(w) * h * 4, 200);
-        for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
-        auto built = build_overlay_state(image, request, 1.0f);
+        CapturedImage image =
+            CapturedImage::blank(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+        std::fill(image.bgra.bytes().begin(), image.bgra.bytes().end(), std::uint8_t{200});
+        for (std::size_t i = 3; i < image.bgra.size(); i += 4) image.bgra[i] = 255;
+        auto built = build_overlay_state(std::move(image), request, 1.0f);
         EXPECT_TRUE(built.has_value());
         state = std::move(*built);
         state.text = &text;

@@ -34,11 +34,8 @@ TEST(OverlaySelection, ClickWithoutMovementLeavesNothing) {
 
 TEST(OverlaySelection, ReleaseRemembersTheLastAreaInScreenCoordinates) {
     clear_last_area();
-    CapturedImage image;
-    image.width = 400, image.height = 300, image.x = -1920, image.y = 10;
-    image.pixels.assign(400 * 300 * 4, 0);
     OverlayFixture f;
-    auto built = build_overlay_state(image, {}, 1.0f);
+    auto built = build_overlay_state(CapturedImage::blank(400, 300, -1920, 10), {}, 1.0f);
     ASSERT_TRUE(built);
     f.state = std::move(*built);
     f.state.text = &f.text;

@@ -1,21 +1,21 @@
 // toolbar_commands_test.cpp: what each toolbar command does to the session (one table), clicks on the
 // bar, the drop-down rows, the font list, the sliders, the watermark image choice, the property row
 // following the tool and the selected object, and the hover with its tooltip.
+#include "overlay/toolbar/toolbar_commands.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
-#include <unistd.h>
-
 #include "editor/document.h"
 #include "overlay/overlay_geometry.h"
 #include "overlay/selection_state.h"
 #include "overlay/toolbar/fontlist/font_list.h"
 #include "overlay/toolbar/tip/tooltip.h"
-#include "overlay/toolbar/toolbar_commands.h"
 #include "overlay/toolbar/toolbar_layout.h"
 #include "overlay_fixture.h"
 #include "render/watermark/watermark.h"
@@ -52,6 +52,19 @@ struct ToolbarFixture : OverlayFixture {
         drag(from, to);
         ASSERT_TRUE(state.selected_object);
     }
+    // A text watermark, as its editor leaves it (an empty one is not kept), selected.
+    void place_watermark() {
+        WatermarkData w;
+        w.content = new_watermark_content(
+            WatermarkText{false, false, shared_text("DRAFT"), shared_text("Fixed Sans")});
+        w.box = {150, 150, 300, 250};
+        Annotation a;
+        a.data = w;
+        document_begin_edit(state.document);
+        document_push(state.document, a);
+        document_commit(state.document, true);
+        select_object(state, fx, state.document.objects.size() - 1);
+    }
     const Annotation& selected() { return *selected_annotation(state); }
 };
 
@@ -84,7 +97,9 @@ TEST(ToolbarCommands, EachCommandsEffectOnTheSession) {
          [](ToolbarFixture& f) { f.arm(AnnotationKind::Text); }, toolbar_command(kCmdSelectColorSlot, 0, 2),
          [](ToolbarFixture& f) { EXPECT_EQ(f.state.color_slot, 0u); }},
         {"gradient slot turns a selected arrow into the gradient",
-         [](ToolbarFixture& f) { f.draw(AnnotationKind::Arrow, {150, 150}, {300, 250}); },
+         [](ToolbarFixture& f) {
+             f.draw(AnnotationKind::Arrow, {150, 150}, {300, 250});
+         },
          toolbar_command(kCmdSelectColorSlot, 0, 2),
          [](ToolbarFixture& f) {
              EXPECT_EQ(f.state.color_slot, 2u);
@@ -104,12 +119,10 @@ TEST(ToolbarCommands, EachCommandsEffectOnTheSession) {
         {"fill without a fillable tool or object does nothing",
          [](ToolbarFixture& f) { f.arm(AnnotationKind::Arrow); }, toolbar_command(kCmdToggleFill),
          [](ToolbarFixture& f) { EXPECT_FALSE(f.state.fill); }},
-        {"line style with the arrow tool",
-         [](ToolbarFixture& f) { f.arm(AnnotationKind::Arrow); },
+        {"line style with the arrow tool", [](ToolbarFixture& f) { f.arm(AnnotationKind::Arrow); },
          toolbar_command(kCmdSetLineStyle, std::uint8_t(LineStyle::Dashed)),
          [](ToolbarFixture& f) { EXPECT_EQ(f.state.line_style, LineStyle::Dashed); }},
-        {"line style with the text tool does nothing",
-         [](ToolbarFixture& f) { f.arm(AnnotationKind::Text); },
+        {"line style with the text tool does nothing", [](ToolbarFixture& f) { f.arm(AnnotationKind::Text); },
          toolbar_command(kCmdSetLineStyle, std::uint8_t(LineStyle::Dashed)),
          [](ToolbarFixture& f) { EXPECT_EQ(f.state.line_style, LineStyle::Solid); }},
         {"badge mark makes a selected badge a check as one undo step and arms the badge tool",
@@ -127,33 +140,43 @@ TEST(ToolbarCommands, EachCommandsEffectOnTheSession) {
         {"line-style menu opens", none, toolbar_command(kCmdLineStyleMenu),
          [](ToolbarFixture& f) { EXPECT_TRUE(f.state.line_style_menu.open); }},
         {"badge-mark menu opens and closes the line-style menu",
-         [](ToolbarFixture& f) { f.run(toolbar_command(kCmdLineStyleMenu)); }, toolbar_command(kCmdBadgeMarkMenu),
+         [](ToolbarFixture& f) { f.run(toolbar_command(kCmdLineStyleMenu)); },
+         toolbar_command(kCmdBadgeMarkMenu),
          [](ToolbarFixture& f) {
              EXPECT_TRUE(f.state.badge_mark_menu.open);
              EXPECT_FALSE(f.state.line_style_menu.open);
          }},
-        {"undo", [](ToolbarFixture& f) { f.draw(AnnotationKind::Rect, {150, 150}, {300, 250}); },
+        {"undo",
+         [](ToolbarFixture& f) {
+             f.draw(AnnotationKind::Rect, {150, 150}, {300, 250});
+         },
          toolbar_command(kCmdUndo), [](ToolbarFixture& f) { EXPECT_TRUE(f.state.document.objects.empty()); }},
         {"redo",
          [](ToolbarFixture& f) {
              f.draw(AnnotationKind::Rect, {150, 150}, {300, 250});
              f.run(toolbar_command(kCmdUndo));
          },
-         toolbar_command(kCmdRedo), [](ToolbarFixture& f) { EXPECT_EQ(f.state.document.objects.size(), 1u); }},
-        {"copy", none, toolbar_command(kCmdCopy), [](ToolbarFixture& f) { EXPECT_EQ(f.fx.copy_jobs.size(), 1u); }},
+         toolbar_command(kCmdRedo),
+         [](ToolbarFixture& f) { EXPECT_EQ(f.state.document.objects.size(), 1u); }},
+        {"copy", none, toolbar_command(kCmdCopy),
+         [](ToolbarFixture& f) { EXPECT_EQ(f.fx.copy_jobs.size(), 1u); }},
         {"save as", none, toolbar_command(kCmdSaveAs),
          [](ToolbarFixture& f) { EXPECT_EQ(f.fx.save_dialogs.size(), 1u); }},
         {"quick save", none, toolbar_command(kCmdQuickSave),
          [](ToolbarFixture& f) { EXPECT_EQ(f.fx.quick_save_jobs.size(), 1u); }},
-        {"pin", none, toolbar_command(kCmdPin), [](ToolbarFixture& f) { EXPECT_EQ(f.fx.pin_posts.size(), 1u); }},
+        {"pin", none, toolbar_command(kCmdPin),
+         [](ToolbarFixture& f) { EXPECT_EQ(f.fx.pin_posts.size(), 1u); }},
         {"long shot", none, toolbar_command(kCmdLongShot),
          [](ToolbarFixture& f) { EXPECT_TRUE(f.state.long_shot_request.requested); }},
         {"font list opens over the text row's font button",
-         [](ToolbarFixture& f) { f.run(toolbar_command(kCmdSelectTool, std::uint8_t(AnnotationKind::Text))); },
+         [](ToolbarFixture& f) {
+             f.run(toolbar_command(kCmdSelectTool, std::uint8_t(AnnotationKind::Text)));
+         },
          toolbar_command(kCmdFontList), [](ToolbarFixture& f) { EXPECT_TRUE(f.state.font_list.open); }},
         {"bold goes to the defaults without a text", none, toolbar_command(kCmdToggleBold),
          [](ToolbarFixture& f) { EXPECT_TRUE(f.state.bold); }},
-        {"italic", none, toolbar_command(kCmdToggleItalic), [](ToolbarFixture& f) { EXPECT_TRUE(f.state.italic); }},
+        {"italic", none, toolbar_command(kCmdToggleItalic),
+         [](ToolbarFixture& f) { EXPECT_TRUE(f.state.italic); }},
         {"size up", none, toolbar_command(kCmdFontSizeUp),
          [](ToolbarFixture& f) { EXPECT_EQ(f.state.text_size, 26); }},
         {"size down stops at 10", [](ToolbarFixture& f) { f.state.text_size = 11; },
@@ -167,8 +190,7 @@ TEST(ToolbarCommands, EachCommandsEffectOnTheSession) {
              EXPECT_FALSE(f.state.watermark_is_image);
          }},
         {"tiling on stretches a selected watermark over the selection",
-         [](ToolbarFixture& f) { f.draw(AnnotationKind::Watermark, {150, 150}, {300, 250}); },
-         toolbar_command(kCmdWatermarkTiling, 1),
+         [](ToolbarFixture& f) { f.place_watermark(); }, toolbar_command(kCmdWatermarkTiling, 1),
          [](ToolbarFixture& f) {
              const auto* w = f.selected().as<WatermarkData>();
              EXPECT_TRUE(w->tiled);
@@ -242,8 +264,8 @@ TEST(ToolbarCommands, MenuRowsChooseTheirValue) {
 
 std::vector<std::string> families(int n) {
     std::vector<std::string> out;
-    for (int i = 0; i < n; ++i) out.push_back("Family " + std::string(i < 10 ? "00" : (i < 100 ? "0" : "")) +
-                                              std::to_string(i));
+    for (int i = 0; i < n; ++i)
+        out.push_back("Family " + std::string(i < 10 ? "00" : (i < 100 ? "0" : "")) + std::to_string(i));
     return out;
 }
 
@@ -298,7 +320,7 @@ TEST(ToolbarFontList, ShortListsAndMissingFamilies) {
 
 TEST(ToolbarSliders, DraggingOpacityEditsTheSelectedWatermarkAsOneStep) {
     ToolbarFixture f;
-    f.draw(AnnotationKind::Watermark, {150, 150}, {300, 250});
+    f.place_watermark();
     ASSERT_EQ(f.state.toolbar->row_kind, 0);
     const std::size_t steps = f.state.document.undo.size();
     const IRect track = f.rect_of(toolbar_command(kCmdOpacitySlider));

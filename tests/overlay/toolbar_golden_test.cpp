@@ -48,13 +48,10 @@ struct Scene {
     Scene(const ThemePalette& theme, float s, int w = 1700) {
         const int h = int(420 * s);
         set_current_ui_language(UiLanguage::En);
-        CapturedImage image;
-        image.width = std::uint32_t(w);
-        image.height = std::uint32_t(h);
-        image.pixels.resize(std::size_t(w) * std::size_t(h) * 4);
-        for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
-            image.pixels[i] = kBackground.r, image.pixels[i + 1] = kBackground.g;
-            image.pixels[i + 2] = kBackground.b, image.pixels[i + 3] = 255;
+        CapturedImage image = CapturedImage::blank(std::uint32_t(w), std::uint32_t(h));
+        for (std::size_t i = 0; i < image.bgra.size(); i += 4) {  // B, G, R, A in memory
+            image.bgra[i] = kBackground.b, image.bgra[i + 1] = kBackground.g;
+            image.bgra[i + 2] = kBackground.r, image.bgra[i + 3] = 255;
         }
         OverlayRequest request;
         request.key_hints = false;
@@ -90,7 +87,9 @@ Rgba over(Rgba top, Rgba under) {
     };
     return {ch(top.r, under.r), ch(top.g, under.g), ch(top.b, under.b), 255};
 }
-Rgba dimmed(Rgba c) { return {std::uint8_t(c.r * 135 / 256), std::uint8_t(c.g * 135 / 256), std::uint8_t(c.b * 135 / 256), 255}; }
+Rgba dimmed(Rgba c) {
+    return {std::uint8_t(c.r * 135 / 256), std::uint8_t(c.g * 135 / 256), std::uint8_t(c.b * 135 / 256), 255};
+}
 
 void expect_near(PremulPixel got, Rgba want, const std::string& what) {
     EXPECT_EQ(got.a, 255) << what;
@@ -131,15 +130,17 @@ TEST(ToolbarGolden, TextRowWithProbes) {
             expect_near(sc.at(arrow.x + 1, arrow.y + arrow.height / 2), over(p.hover, fill), "hover");
             // The separator before the fill button: 1 px at x - gap / 2 - 1.
             const int sep = sc.bar().separators[1] - sc.bar().gap / 2 - 1;
-            expect_near(sc.at(sep, sc.bar().main_row.y + sc.bar().main_row.height / 2), over(p.separator, fill),
-                        "separator");
-            expect_near(sc.at(sep + 1, sc.bar().main_row.y + sc.bar().main_row.height / 2), fill, "beside it");
+            expect_near(sc.at(sep, sc.bar().main_row.y + sc.bar().main_row.height / 2),
+                        over(p.separator, fill), "separator");
+            expect_near(sc.at(sep + 1, sc.bar().main_row.y + sc.bar().main_row.height / 2), fill,
+                        "beside it");
             // The current swatch is its colour; the gradient slot is white at its centre.
             const IRect swatch = sc.button(toolbar_command(kCmdSelectColorSlot, 0, 0));
-            expect_near(sc.at(swatch.x + swatch.width / 2, swatch.y + swatch.height / 2), kDefaultSwatchColors[0],
-                        "swatch");
+            expect_near(sc.at(swatch.x + swatch.width / 2, swatch.y + swatch.height / 2),
+                        kDefaultSwatchColors[0], "swatch");
             const IRect gradient = sc.button(toolbar_command(kCmdSelectColorSlot, 0, 2));
-            const PremulPixel centre = sc.at(gradient.x + gradient.width / 2, gradient.y + gradient.height / 2);
+            const PremulPixel centre =
+                sc.at(gradient.x + gradient.width / 2, gradient.y + gradient.height / 2);
             EXPECT_GT(std::min({centre.r, centre.g, centre.b}), 225);
             // The size value "24" centred in its button, in the text colour (fixed-metrics cells).
             const IRect value = sc.button(toolbar_command(kCmdFontSizeValue));
@@ -174,7 +175,8 @@ TEST(ToolbarGolden, WatermarkRowWithChipsAndSliders) {
             expect_near(sc.at(track.x + 3, mid), over(p.accent, fill), "filled track");
             expect_near(sc.at(track.x + track.width - 3, mid), over(p.border, fill), "empty track");
             expect_near(sc.at(knob, mid), over(p.text, over(p.border, fill)), "knob over the track");
-            testing::expect_matches_golden_in("golden/toolbar", sc.crop(grow_rect(sc.bar().bar, 2)), name + ".png");
+            testing::expect_matches_golden_in("golden/toolbar", sc.crop(grow_rect(sc.bar().bar, 2)),
+                                              name + ".png");
         }
     }
 }
@@ -205,7 +207,8 @@ TEST(ToolbarGolden, MenusAndFontList) {
             ASSERT_TRUE(sc.state.badge_mark_menu.open);
             const IRect check = menu_row_rect(sc.state.badge_mark_menu, 1, s);
             expect_near(sc.at(check.x + 2, check.y + check.height / 2), over(p.active, fill), "current mark");
-            testing::expect_matches_golden_in("golden/toolbar", sc.crop(grow_rect(sc.state.badge_mark_menu.rect, 2)),
+            testing::expect_matches_golden_in("golden/toolbar",
+                                              sc.crop(grow_rect(sc.state.badge_mark_menu.rect, 2)),
                                               "badge_mark_menu" + suffix(theme, s) + ".png");
 
             sc.run(toolbar_command(kCmdSelectTool, std::uint8_t(AnnotationKind::Text)));
@@ -220,8 +223,8 @@ TEST(ToolbarGolden, MenusAndFontList) {
             expect_near(sc.at(beta->rect.x + 2, beta->rect.y + beta->rect.height / 2), over(p.active, fill),
                         "current family");
             const int cell_y = beta->rect.y + (beta->rect.height - 16) / 2 + 3;
-            expect_near(sc.at(beta->rect.x + scaled_px(6, s) + 2, cell_y), over(p.accent, over(p.active, fill)),
-                        "its name");
+            expect_near(sc.at(beta->rect.x + scaled_px(6, s) + 2, cell_y),
+                        over(p.accent, over(p.active, fill)), "its name");
             testing::expect_matches_golden_in("golden/toolbar", sc.crop(grow_rect(list.rect, 2)),
                                               "font_list" + suffix(theme, s) + ".png");
         }

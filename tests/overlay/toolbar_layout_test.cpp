@@ -1,6 +1,8 @@
 // toolbar_layout_test.cpp: the toolbar's rows and bar placement at four scales with fixed-metrics text,
 // hidden items, pin-edit mode, the above/below choice, two monitors of unequal height, the hit test,
 // and pop-ups and tooltips kept on the monitor of their anchor.
+#include "overlay/toolbar/toolbar_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +12,6 @@
 #include "overlay/toolbar/colorpanel/color_panel.h"
 #include "overlay/toolbar/dropdown_menu.h"
 #include "overlay/toolbar/tip/tooltip.h"
-#include "overlay/toolbar/toolbar_layout.h"
 #include "overlay_fixture.h"
 
 namespace velmora::testing {
@@ -79,8 +80,8 @@ TEST(ToolbarLayout, MainRowAtFourScales) {
 TEST(ToolbarLayout, TextRowIsASecondRowUnderTheMainRow) {
     for (const float s : {1.0f, 2.0f}) {
         SCOPED_TRACE(s);
-        const auto t = place_toolbar({100, 100, 400, 300}, 4000, 2000, plain_context(PropertyRowKind::Text), s,
-                                     std::nullopt);
+        const auto t = place_toolbar({100, 100, 400, 300}, 4000, 2000, plain_context(PropertyRowKind::Text),
+                                     s, std::nullopt);
         ASSERT_TRUE(t);
         const int k = int(s);
         EXPECT_EQ(t->bar.height, (34 + 3 + 30) * k);
@@ -90,8 +91,8 @@ TEST(ToolbarLayout, TextRowIsASecondRowUnderTheMainRow) {
         EXPECT_EQ(button(*t, toolbar_command(kCmdFontList)).rect,
                   (IRect{t->bar.x + 5 * k, t->bar.y + 39 * k, 132 * k, 26 * k}));
         EXPECT_EQ(button(*t, toolbar_command(kCmdToggleBold)).rect.x, t->bar.x + 146 * k);
-        EXPECT_EQ(button(*t, toolbar_command(kCmdFontSizeValue)).rect, (IRect{t->bar.x + 241 * k, t->bar.y + 39 * k,
-                                                                               34 * k, 26 * k}));
+        EXPECT_EQ(button(*t, toolbar_command(kCmdFontSizeValue)).rect,
+                  (IRect{t->bar.x + 241 * k, t->bar.y + 39 * k, 34 * k, 26 * k}));
     }
 }
 
@@ -238,7 +239,7 @@ TEST(ToolbarLayout, HitTest) {
         {{number.x + number.width - 10, number.y + number.height - 1}, toolbar_command(kCmdSelectTool, 6)},
         {{slot2.x, slot2.y}, toolbar_command(kCmdSelectColorSlot, 0, 2)},
         {{number.x + number.width, number.y + 5}, toolbar_command(kToolbarHitNone)},  // the gap after it
-        {{t->bar.x + 1, t->bar.y + 1}, toolbar_command(kToolbarHitNone)},              // the padding
+        {{t->bar.x + 1, t->bar.y + 1}, toolbar_command(kToolbarHitNone)},             // the padding
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.p.x) + "," + std::to_string(c.p.y));
@@ -251,7 +252,8 @@ TEST(ToolbarLayout, HitTest) {
 TEST(ToolbarLayout, CommandEquality) {
     EXPECT_TRUE(toolbar_command_eq(toolbar_command(kCmdSelectTool, 3), toolbar_command(kCmdSelectTool, 3)));
     EXPECT_FALSE(toolbar_command_eq(toolbar_command(kCmdSelectTool, 3), toolbar_command(kCmdSelectTool, 4)));
-    EXPECT_FALSE(toolbar_command_eq(toolbar_command(kCmdSelectColorSlot, 0, 1), toolbar_command(kCmdSelectColorSlot, 0, 2)));
+    EXPECT_FALSE(toolbar_command_eq(toolbar_command(kCmdSelectColorSlot, 0, 1),
+                                    toolbar_command(kCmdSelectColorSlot, 0, 2)));
     // Codes without an argument ignore stray fields.
     EXPECT_TRUE(toolbar_command_eq(toolbar_command(kCmdCopy, 7, 9), toolbar_command(kCmdCopy)));
 }

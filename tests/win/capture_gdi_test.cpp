@@ -38,7 +38,7 @@ TEST(GdiCapture, RectGrabOfAPaintedPatternIsPixelExact) {
             EXPECT_EQ(img->y, pattern.y);
             EXPECT_EQ(img->width, std::uint32_t(pattern.width));
             EXPECT_EQ(img->height, std::uint32_t(pattern.height));
-            return test::mismatching_pixels(img->pixels, expected);
+            return test::mismatching_pixels(img->to_rgba(), expected);
         });
         EXPECT_TRUE(window.painted());
         EXPECT_EQ(bad, 0u) << "pixels differing from what was drawn";
@@ -65,9 +65,9 @@ TEST(GdiCapture, VirtualScreenGrabHoldsThePatternAtItsPlace) {
     EXPECT_EQ(last.y, screen.y);
     EXPECT_EQ(last.width, std::uint32_t(screen.width));
     EXPECT_EQ(last.height, std::uint32_t(screen.height));
-    ASSERT_EQ(last.pixels.size(), std::size_t{last.width} * last.height * 4);
+    ASSERT_EQ(last.bgra.size(), std::size_t{last.width} * last.height * 4);
     std::size_t transparent = 0;
-    for (std::size_t i = 3; i < last.pixels.size(); i += 4) transparent += last.pixels[i] != 255;
+    for (std::size_t i = 3; i < last.bgra.size(); i += 4) transparent += last.bgra[i] != 255;
     EXPECT_EQ(transparent, 0u) << "a GDI grab must come back opaque";
 }
 
@@ -95,8 +95,8 @@ TEST(GdiCapture, VirtualScreenGrabEqualsTheXScreen) {
     ASSERT_TRUE(img) << img.error();
     EXPECT_EQ(test::pixels_differing_from_x(*img, *shot), 0u);
 
-    // A rectangle large enough to be blitted in bands, with a height that does not split evenly, so the
-    // last band is shorter than the others, and a position off the origin.
+    // A rectangle above the 1 MiB at which the alpha pass is split over threads, with a height that does
+    // not split evenly, at a position off the origin.
     const ScreenRect large{31, 17, 1203, 877};
     for (const bool layered : {false, true}) {
         SCOPED_TRACE(layered ? "with CAPTUREBLT" : "without CAPTUREBLT");

@@ -118,7 +118,8 @@ private:
     bool painted_ = false;
 };
 
-// The part of a grab at virtual-screen rectangle `r`; empty when it does not lie inside the grab.
+// The part of a grab at virtual-screen rectangle `r` as straight RGBA; empty when it does not lie inside
+// the grab.
 inline std::vector<std::uint8_t> crop(const CapturedImage& img, ScreenRect r) {
     std::vector<std::uint8_t> out;
     const int cx = r.x - img.x;
@@ -127,9 +128,11 @@ inline std::vector<std::uint8_t> crop(const CapturedImage& img, ScreenRect r) {
         return out;
     }
     for (int row = 0; row < r.height; ++row) {
-        const auto begin = img.pixels.begin() + ((std::size_t(cy) + row) * img.width + std::size_t(cx)) * 4;
+        const auto begin = img.bgra.bytes().begin() +
+                           std::ptrdiff_t(((std::size_t(cy) + row) * img.width + std::size_t(cx)) * 4);
         out.insert(out.end(), begin, begin + std::ptrdiff_t(r.width) * 4);
     }
+    bgra_to_rgba(out, out);
     return out;
 }
 
@@ -224,15 +227,15 @@ inline std::size_t pixels_differing_from_x(const CapturedImage& grab, const XScr
                                            int root_y = 0) {
     const std::size_t n = std::size_t(grab.width) * grab.height;
     if (root_x < 0 || root_y < 0 || root_x + std::int64_t(grab.width) > shot.width ||
-        root_y + std::int64_t(grab.height) > shot.height || grab.pixels.size() != n * 4) {
+        root_y + std::int64_t(grab.height) > shot.height || grab.bgra.size() != n * 4) {
         return n;
     }
     std::size_t bad = 0;
     for (std::size_t row = 0; row < grab.height; ++row) {
         for (std::size_t col = 0; col < grab.width; ++col) {
-            const std::uint8_t* g = &grab.pixels[(row * grab.width + col) * 4];
+            const std::uint8_t* g = &grab.bgra[(row * grab.width + col) * 4];  // B, G, R, A
             const std::uint8_t* x = &shot.rgb[((root_y + row) * std::size_t(shot.width) + root_x + col) * 3];
-            bad += g[0] != x[0] || g[1] != x[1] || g[2] != x[2] || g[3] != 255;
+            bad += g[2] != x[0] || g[1] != x[1] || g[0] != x[2] || g[3] != 255;
         }
     }
     return bad;

@@ -74,7 +74,7 @@ TEST_F(TwoMonitorCapture, VirtualScreenHasANegativeOriginAndTheGrabCoversIt) {
     EXPECT_EQ(img->y, screen_.y);
     EXPECT_EQ(img->width, std::uint32_t(screen_.width));
     EXPECT_EQ(img->height, std::uint32_t(screen_.height));
-    EXPECT_EQ(img->pixels.size(), std::size_t{img->width} * img->height * 4);
+    EXPECT_EQ(img->bgra.size(), std::size_t{img->width} * img->height * 4);
 }
 
 TEST_F(TwoMonitorCapture, PatternsOnBothMonitorsAndTheWholeXScreenComeBackExactly) {

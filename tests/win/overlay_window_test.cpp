@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <optional>
@@ -25,16 +26,13 @@ namespace velmora {
 namespace {
 
 CapturedImage pattern_image(std::uint32_t w, std::uint32_t h) {
-    CapturedImage img;
-    img.width = w;
-    img.height = h;
-    img.pixels.resize(std::size_t(w) * h * 4);
+    CapturedImage img = CapturedImage::blank(w, h);
     for (std::uint32_t y = 0; y < h; ++y)
         for (std::uint32_t x = 0; x < w; ++x) {
-            std::uint8_t* p = &img.pixels[(std::size_t(y) * w + x) * 4];
-            p[0] = std::uint8_t(x * 3);
-            p[1] = std::uint8_t(y * 5);
-            p[2] = std::uint8_t(x + y);
+            std::uint8_t* p = &img.bgra[(std::size_t(y) * w + x) * 4];
+            p[2] = std::uint8_t(x * 3);  // R
+            p[1] = std::uint8_t(y * 5);  // G
+            p[0] = std::uint8_t(x + y);  // B
             p[3] = 255;
         }
     return img;
@@ -209,11 +207,11 @@ TEST(OverlayWindow, PinKeyPostsTheStraightImageBlockToTheMainWindow) {
     EXPECT_EQ(field(1), 2u);
     EXPECT_EQ(std::int32_t(field(2)), -90);
     EXPECT_EQ(std::int32_t(field(3)), 25);
-    const CapturedImage source = pattern_image(320, 240);
+    const std::vector<std::uint8_t> source = pattern_image(320, 240).to_rgba();
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             for (int c = 0; c < 4; ++c)
-                EXPECT_EQ(b[16 + (y * 3 + x) * 4 + c], source.pixels[((5 + y) * 320 + 10 + x) * 4 + c]);
+                EXPECT_EQ(b[16 + (y * 3 + x) * 4 + c], source[((5 + y) * 320 + 10 + x) * 4 + c]);
     EXPECT_EQ(got->second, 0);
 }
 
@@ -300,6 +298,78 @@ TEST(OverlaySession, SessionsOnOneThreadShowTheImageAndEndWithTheirOutcomes) {
     EXPECT_EQ(shown.right - shown.left, 200);
     EXPECT_EQ(shown.bottom - shown.top, 150);
     EXPECT_EQ(FindWindowW(kOverlayClassName, nullptr), nullptr);
+}
+
+// As the capture-session thread runs it: the record is built on another thread while this one makes the
+// window, then the prepared session is shown and run.
+TEST(OverlaySession, ARecordBuiltBesideTheWindowShowsItsDimmedImage) {
+    for (const bool finished_by_builder : {false, true}) {
+        SCOPED_TRACE(finished_by_builder ? "rest of the set-up on the builder" : "rest of the set-up here");
+        std::promise<OverlayOutcome> done;
+        std::thread session([&] {
+            PreparedOverlay prepared;
+            prepared.ensure_record();
+            CapturedImage image = pattern_image(200, 150);
+            image.x = 30, image.y = 20;
+            const std::vector<std::uint8_t> captured(image.bgra.bytes().begin(), image.bgra.bytes().end());
+            std::thread builder([&] {
+                EXPECT_TRUE(build_overlay_record(prepared, std::move(image), quiet_request()));
+                if (finished_by_builder) finish_overlay_record(prepared);
+            });
+            prepare_overlay(prepared, instance());
+            builder.join();
+            if (!prepared.window || !prepared.record_built) {
+                ADD_FAILURE() << "no window or no record: " << prepared.window_error << prepared.record_error;
+                done.set_value(OverlayOutcome{OutcomeCode::Done});
+                return;
+            }
+            EXPECT_EQ(prepared.record_finished, finished_by_builder);
+            // The first frame in the DIB is the dimmed grab, pixel for pixel.
+            std::vector<std::uint8_t> dimmed = captured;
+            dim_pixels_reference(dimmed);
+            const std::span<std::uint8_t> dib = prepared.record->surface.bits();
+            EXPECT_TRUE(std::equal(dib.begin(), dib.end(), dimmed.begin(), dimmed.end()));
+            EXPECT_EQ(prepared.record->state.frame_canvas.data(), dib.data());
+
+            std::thread driver([] {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (std::chrono::steady_clock::now() < deadline) {
+                    HWND w = FindWindowW(kOverlayClassName, nullptr);
+                    if (w && IsWindowVisible(w)) {
+                        RECT r{};
+                        GetWindowRect(w, &r);
+                        EXPECT_EQ(r.left, 30);
+                        EXPECT_EQ(r.top, 20);
+                        EXPECT_EQ(r.right - r.left, 200);
+                        PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 1);
+                        return;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                ADD_FAILURE() << "the overlay was never shown";
+            });
+            done.set_value(run_prepared_overlay_session(prepared, OverlaySessionArgs{instance(), nullptr}));
+            driver.join();
+        });
+        auto outcome = done.get_future();
+        ASSERT_EQ(outcome.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        session.join();
+        EXPECT_EQ(outcome.get().code, OutcomeCode::Cancelled);
+        EXPECT_EQ(FindWindowW(kOverlayClassName, nullptr), nullptr);
+    }
+}
+
+TEST(OverlaySession, APreparedSessionWhoseRecordFailedEndsCancelledWithoutAWindowLeft) {
+    PreparedOverlay prepared;
+    prepare_overlay(prepared, instance());
+    ASSERT_TRUE(prepared.window);
+    EXPECT_FALSE(build_overlay_record(prepared, CapturedImage{}, quiet_request()));
+    const OverlayOutcome outcome = run_prepared_overlay_session(prepared, OverlaySessionArgs{instance(), nullptr});
+    EXPECT_EQ(outcome.code, OutcomeCode::Cancelled);
+    EXPECT_EQ(prepared.window, nullptr);
+    EXPECT_EQ(FindWindowW(kOverlayClassName, nullptr), nullptr);
+    MSG m;
+    EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 TEST(OverlaySession, AnImageThatCannotBeShownEndsCancelledWithoutAWindowLeft) {

@@ -49,7 +49,7 @@ void turn_tiles(const std::uint8_t* src, std::uint8_t* dst, std::size_t w, std::
 CapturedImage captured_from_frame(RgbaFrame frame, std::int32_t x, std::int32_t y) {
     if (frame.order != captured_pixel_order) swap_red_blue(frame.pixels);
     CapturedImage image;
-    image.pixels = std::move(frame.pixels);
+    image.bgra = PixelBuffer(std::move(frame.pixels));
     image.width = frame.width;
     image.height = frame.height;
     image.x = x;
@@ -57,7 +57,7 @@ CapturedImage captured_from_frame(RgbaFrame frame, std::int32_t x, std::int32_t 
     return image;
 }
 
-std::span<std::uint8_t> captured_bytes(CapturedImage& image) { return image.pixels; }
+std::span<std::uint8_t> captured_bytes(CapturedImage& image) { return image.bgra.bytes(); }
 
 OutputRotation rotation_from_dxgi(unsigned value) {
     switch (value) {

@@ -24,7 +24,7 @@ struct RgbaFrame {
 
 // The byte order CapturedImage holds its pixels in, so frames for screen captures are converted straight
 // into it.
-inline constexpr PixelOrder captured_pixel_order = PixelOrder::rgba;
+inline constexpr PixelOrder captured_pixel_order = PixelOrder::bgra;
 
 // The frame as a CapturedImage at virtual-screen position (x, y); pixels in another order are reordered.
 CapturedImage captured_from_frame(RgbaFrame frame, std::int32_t x, std::int32_t y);

@@ -5,19 +5,37 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "longshot/longshot_log.h"
 
 namespace velmora {
 namespace {
 
+// One pixel's RGBA bytes as a little-endian word (R in the low byte).
 std::uint32_t load_px(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    if constexpr (std::endian::native == std::endian::big) v = std::byteswap(v);
+    return v;
 }
 
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
+
+// Gives freed row blocks back to the system now. Windows' heap returns blocks this large at once;
+// glibc's raises its mapping threshold as frames come and go and then keeps freed blocks in its heap,
+// so it is asked to trim.
+void return_freed_memory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 }  // namespace
 
@@ -56,12 +74,14 @@ Result<std::vector<std::uint8_t>> LongshotEngine::grab_frame() {
 
 LocateResult LongshotEngine::locate(const std::vector<RowSignature>& current) {
     const std::uint32_t h = height_;
-    if (fixed_settled_) return locate_scroll_offset(reference_sigs_, current, h, fixed_top_, fixed_bottom_, threshold_);
+    if (fixed_settled_)
+        return locate_scroll_offset(reference_sigs_, current, h, fixed_top_, fixed_bottom_, threshold_);
 
     std::uint32_t leading = 0, trailing = 0;
     if (reference_sigs_.size() >= h && current.size() >= h) {
         while (leading < h && rows_match(reference_sigs_[leading], current[leading])) ++leading;
-        while (trailing < h && rows_match(reference_sigs_[h - 1 - trailing], current[h - 1 - trailing])) ++trailing;
+        while (trailing < h && rows_match(reference_sigs_[h - 1 - trailing], current[h - 1 - trailing]))
+            ++trailing;
     }
     const std::uint32_t t = leading >= kMinFixedRows ? leading : 0;
     std::uint32_t b = trailing;
@@ -133,8 +153,9 @@ bool LongshotEngine::step() {
     std::uint32_t info = 0;
     for (const RowSignature& s : reference_sigs_) info += s.differs;
 
-    log(fmt::format("push: offset={} start={} end={} confident={} fixed_top={} fixed_bottom={} info={} changed={:.0f}%",
-                    l.offset, l.start, l.end, l.confident, fixed_top_, fixed_bottom_, info, 100.0f * f));
+    log(fmt::format(
+        "push: offset={} start={} end={} confident={} fixed_top={} fixed_bottom={} info={} changed={:.0f}%",
+        l.offset, l.start, l.end, l.confident, fixed_top_, fixed_bottom_, info, 100.0f * f));
     const bool dumps = diagnostics_ && diagnostics_->dumps_enabled();
     if (dumps && step_counter_ % 25 == 0) diagnostics_->dump("seq", reference_, frame, width_, h);
     if (f > 0.5f && l.confident && l.offset == 0) {
@@ -186,8 +207,8 @@ void LongshotEngine::push_moved(std::int32_t offset, const std::vector<std::uint
         pieces.push_back({&current, top + (from - p), top + win});
         n = p + win - rows;
     } else if (at_top && p < 0 && v + win >= 0) {
-        // Upwards, nearest the stitched rows first: [p + win, 0) from the reference, then [p, min(0, p + win))
-        // from the current frame.
+        // Upwards, nearest the stitched rows first: [p + win, 0) from the reference, then [p, min(0, p +
+        // win)) from the current frame.
         if (p + win < 0) pieces.push_back({&reference_, top + (p + win - v), top + (0 - v)});
         pieces.push_back({&current, top, top + (std::min<std::int64_t>(0, p + win) - p)});
         n = -p;
@@ -198,7 +219,7 @@ void LongshotEngine::push_moved(std::int32_t offset, const std::vector<std::uint
         if (after > max_rows_ || after + fixed_top_ + fixed_bottom_ > kLongshotRowLimit) {
             finished_ = true;  // the height limit: nothing of this push is taken
         } else {
-            consider_sticky(current);
+            consider_sticky(offset, current);
             std::size_t added = 0;
             for (const Piece& piece : pieces) {
                 const auto b = static_cast<std::size_t>(piece.begin), e = static_cast<std::size_t>(piece.end);
@@ -221,7 +242,9 @@ void LongshotEngine::push_moved(std::int32_t offset, const std::vector<std::uint
     locate_failures_ = 0;
 }
 
-void LongshotEngine::consider_sticky(const std::vector<std::uint8_t>& current) {
+// Small moves say too little about which columns stay put: only pushes of 16 rows or more look.
+void LongshotEngine::consider_sticky(std::int32_t offset, const std::vector<std::uint8_t>& current) {
+    if (offset > -16 && offset < 16) return;
     if (!sticky_.empty() || sticky_attempts_ >= 3) return;
     ++sticky_attempts_;
     sticky_ = find_sticky_ranges(reference_, current, width_, height_, fixed_top_, fixed_bottom_);
@@ -270,10 +293,12 @@ Result<StraightRgbaImage> LongshotEngine::take_result() {
     // Reserved memory is only touched as rows arrive, and the store's blocks go back as they are
     // emptied, so the peak stays near one copy of the image.
     pixels.insert(pixels.end(), fixed_top_pixels_.begin(), fixed_top_pixels_.end());
-    while (!store_.empty()) {
+    const std::size_t trim_every = store_.block_rows() * 16;
+    for (std::size_t n = 1; !store_.empty(); ++n) {
         const std::uint8_t* r = store_.row(0);
         pixels.insert(pixels.end(), r, r + rb);
         store_.pop_front_rows(1);
+        if (n % trim_every == 0) return_freed_memory();
     }
     pixels.insert(pixels.end(), fixed_bottom_pixels_.begin(), fixed_bottom_pixels_.end());
     fixed_top_pixels_.clear();
@@ -289,7 +314,8 @@ Result<StraightRgbaImage> LongshotEngine::take_result() {
 
 std::vector<StickyRange> find_sticky_ranges(std::span<const std::uint8_t> reference,
                                             std::span<const std::uint8_t> current, std::uint32_t width,
-                                            std::uint32_t h, std::uint32_t fixed_top, std::uint32_t fixed_bottom) {
+                                            std::uint32_t h, std::uint32_t fixed_top,
+                                            std::uint32_t fixed_bottom) {
     const std::uint32_t x0 = fixed_top;
     const std::uint32_t y1 = h > fixed_bottom ? h - fixed_bottom : 0;
     const std::uint64_t need = std::uint64_t{width} * h * 4;
@@ -299,17 +325,23 @@ std::vector<StickyRange> find_sticky_ranges(std::span<const std::uint8_t> refere
 
     std::vector<std::uint32_t> changes(width, 0);
     std::vector<std::uint8_t> varies(width, 0);
+    // Only columns that can still be held still are followed: on scrolling content nearly every column
+    // passes the change limit within a few dozen rows, and the pass then only walks what is left.
+    std::vector<std::uint32_t> candidates(width);
+    for (std::uint32_t c = 0; c < width; ++c) candidates[c] = c;
     const std::uint8_t* first_row = current.data() + std::size_t{x0} * rb;
-    for (std::uint32_t y = x0; y < y1; ++y) {
+    for (std::uint32_t y = x0; y < y1 && !candidates.empty(); ++y) {
         const std::uint8_t* cur = current.data() + std::size_t{y} * rb;
         const std::uint8_t* ref = reference.data() + std::size_t{y} * rb;
-        for (std::uint32_t c = 0; c < width; ++c) {
+        std::size_t kept = 0;
+        for (const std::uint32_t c : candidates) {
             const std::uint32_t pc = load_px(cur + c * 4);
             changes[c] += pc != load_px(ref + c * 4);
             varies[c] |= pc != load_px(first_row + c * 4);
+            if (changes[c] <= limit) candidates[kept++] = c;
         }
+        candidates.resize(kept);
     }
-
     std::vector<StickyRange> ranges;
     std::uint64_t covered = 0;
     for (std::uint32_t c = 0; c < width;) {

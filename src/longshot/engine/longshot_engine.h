@@ -33,7 +33,8 @@ class LongshotDiagnostics {
     virtual void log(std::string_view line) = 0;
     virtual bool dumps_enabled() const { return false; }
     virtual void dump(std::string_view /*tag*/, std::span<const std::uint8_t> /*reference*/,
-                      std::span<const std::uint8_t> /*current*/, std::uint32_t /*width*/, std::uint32_t /*height*/) {}
+                      std::span<const std::uint8_t> /*current*/, std::uint32_t /*width*/,
+                      std::uint32_t /*height*/) {}
     virtual void first_frame(std::span<const std::uint8_t> /*frame*/, std::uint32_t /*width*/,
                              std::uint32_t /*height*/) {}
     // Every frame grabbed and every undo, in order (the replay recording).
@@ -94,6 +95,10 @@ class LongshotEngine {
     std::uint32_t locate_failures() const { return locate_failures_; }
     std::uint32_t high_change_count() const { return high_change_; }
     std::span<const StickyRange> sticky_ranges() const { return sticky_; }
+    // The memory the stitched rows hold (their blocks and the fixed rows), for the memory figures.
+    std::size_t allocated_bytes() const {
+        return store_.allocated_bytes() + fixed_top_pixels_.capacity() + fixed_bottom_pixels_.capacity();
+    }
     // Where the reference frame's content starts in the stitched rows (may lie outside them after undo).
     std::int64_t view_top() const { return view_top_; }
 
@@ -106,7 +111,7 @@ class LongshotEngine {
     Result<std::vector<std::uint8_t>> grab_frame();
     LocateResult locate(const std::vector<RowSignature>& current);
     void push_moved(std::int32_t offset, const std::vector<std::uint8_t>& current);
-    void consider_sticky(const std::vector<std::uint8_t>& current);
+    void consider_sticky(std::int32_t offset, const std::vector<std::uint8_t>& current);
     void log(std::string_view line);
 
     RowStore store_;
@@ -147,6 +152,7 @@ class LongshotEngine {
 // content varies, each with its most frequent colour. None when they would cover more than half the width.
 std::vector<StickyRange> find_sticky_ranges(std::span<const std::uint8_t> reference,
                                             std::span<const std::uint8_t> current, std::uint32_t width,
-                                            std::uint32_t h, std::uint32_t fixed_top, std::uint32_t fixed_bottom);
+                                            std::uint32_t h, std::uint32_t fixed_top,
+                                            std::uint32_t fixed_bottom);
 
 }  // namespace velmora

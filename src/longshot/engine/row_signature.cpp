@@ -55,9 +55,12 @@ std::vector<RowSignature> compute_row_signatures(std::span<const std::uint8_t> f
 }
 
 bool rows_match(const RowSignature& a, const RowSignature& b) {
-    int equal = 0;
-    for (std::size_t i = 0; i < 8; ++i) equal += a.hashes[i] == b.hashes[i];
-    return equal >= 5;
+    // Five of eight equal means at most three differ: most pairs of the overlap search are rows that do
+    // not match at all, and they are rejected after four comparisons.
+    int differ = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        if (a.hashes[i] != b.hashes[i] && ++differ > 3) return false;
+    return true;
 }
 
 std::vector<std::uint32_t> informative_prefix(std::span<const RowSignature> sigs) {
@@ -69,9 +72,10 @@ std::vector<std::uint32_t> informative_prefix(std::span<const RowSignature> sigs
 // Down (the content moved up): reference rows top + j ... top + window - 1 against current rows
 // top ... top + window - j - 1. Up: reference rows top ... top + window - j - 1 against current rows
 // top + j ... top + window - 1.
-ScoreResult score_scroll_offset(std::span<const RowSignature> reference, std::span<const RowSignature> current,
-                                std::span<const std::uint32_t> prefix, std::uint32_t top, std::uint32_t window,
-                                std::uint32_t shift, ScrollDirection direction, float threshold) {
+ScoreResult score_scroll_offset(std::span<const RowSignature> reference,
+                                std::span<const RowSignature> current, std::span<const std::uint32_t> prefix,
+                                std::uint32_t top, std::uint32_t window, std::uint32_t shift,
+                                ScrollDirection direction, float threshold) {
     if (shift > window) return {};
     const std::size_t count = window - shift;
     const std::size_t ref_begin = direction == ScrollDirection::Down ? top + shift : top;
@@ -97,9 +101,9 @@ ScoreResult score_scroll_offset(std::span<const RowSignature> reference, std::sp
     return {true, static_cast<float>(matched) / static_cast<float>(distinct)};
 }
 
-LocateResult locate_scroll_offset(std::span<const RowSignature> reference, std::span<const RowSignature> current,
-                                  std::uint32_t h, std::uint32_t fixed_top, std::uint32_t fixed_bottom,
-                                  float threshold) {
+LocateResult locate_scroll_offset(std::span<const RowSignature> reference,
+                                  std::span<const RowSignature> current, std::uint32_t h,
+                                  std::uint32_t fixed_top, std::uint32_t fixed_bottom, float threshold) {
     const LocateResult none{0, h, h, false};
     const std::int64_t w64 = std::int64_t{h} - fixed_top - fixed_bottom;
     const std::uint32_t win = w64 > 0 ? static_cast<std::uint32_t>(w64) : 0;
@@ -114,19 +118,24 @@ LocateResult locate_scroll_offset(std::span<const RowSignature> reference, std::
         float ratio = 0;
     };
     std::optional<Best> best;
-    if (ScoreResult s0 = score_scroll_offset(reference, current, prefix, fixed_top, win, 0, ScrollDirection::Down, 0);
+    if (ScoreResult s0 =
+            score_scroll_offset(reference, current, prefix, fixed_top, win, 0, ScrollDirection::Down, 0);
         s0.valid) {
         best = Best{0, ScrollDirection::Down, s0.ratio};
     } else {
         // Too few informative rows to score: a frame that mostly matches in place has not moved.
         std::uint32_t same = 0;
-        for (std::uint32_t i = 0; i < win; ++i) same += rows_match(reference[fixed_top + i], current[fixed_top + i]);
+        for (std::uint32_t i = 0; i < win; ++i)
+            same += rows_match(reference[fixed_top + i], current[fixed_top + i]);
         if (static_cast<float>(same) / static_cast<float>(win) >= threshold) return {0, h, h, true};
     }
 
     // A candidate must beat the best by more than 0.02, so among near-equal ones the smaller shift and
-    // the downward direction win; the rising threshold rejects later candidates early.
+    // the downward direction win; the rising threshold rejects later candidates early. A valid shift 0
+    // already sets that bar: walks that cannot pass it stop as early (a hair below it, so float rounding
+    // of the stop test never drops a candidate that would have won).
     float t = threshold;
+    if (best) t = std::max(t, std::min(best->ratio + 0.02f, 1.0f) * (1.0f - 1e-6f));
     for (ScrollDirection dir : {ScrollDirection::Down, ScrollDirection::Up}) {
         for (std::uint32_t j = 1; j <= steps; ++j) {
             const ScoreResult s = score_scroll_offset(reference, current, prefix, fixed_top, win, j, dir, t);

@@ -50,14 +50,15 @@ std::vector<std::uint32_t> informative_prefix(std::span<const RowSignature> sigs
 // The match ratio of shift j over the window of `window` rows starting at row `top` (see the .cpp for the
 // pairs compared). Not valid when fewer than 6 informative reference rows are compared, or as soon as the
 // threshold can no longer be reached. All ratios and thresholds are 32-bit floats.
-ScoreResult score_scroll_offset(std::span<const RowSignature> reference, std::span<const RowSignature> current,
-                                std::span<const std::uint32_t> prefix, std::uint32_t top, std::uint32_t window,
-                                std::uint32_t shift, ScrollDirection direction, float threshold);
+ScoreResult score_scroll_offset(std::span<const RowSignature> reference,
+                                std::span<const RowSignature> current, std::span<const std::uint32_t> prefix,
+                                std::uint32_t top, std::uint32_t window, std::uint32_t shift,
+                                ScrollDirection direction, float threshold);
 
 // The movement between two frames of height h whose first `fixed_top` and last `fixed_bottom` rows are
 // left out of the search.
-LocateResult locate_scroll_offset(std::span<const RowSignature> reference, std::span<const RowSignature> current,
-                                  std::uint32_t h, std::uint32_t fixed_top, std::uint32_t fixed_bottom,
-                                  float threshold);
+LocateResult locate_scroll_offset(std::span<const RowSignature> reference,
+                                  std::span<const RowSignature> current, std::uint32_t h,
+                                  std::uint32_t fixed_top, std::uint32_t fixed_bottom, float threshold);
 
 }  // namespace velmora

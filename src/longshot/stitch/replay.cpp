@@ -54,8 +54,10 @@ Result<ReplayPlan> read_replay_plan(const fs::path& folder) {
         const std::optional<std::uint32_t> n = frame_number(e.path().stem().string());
         if (!n) continue;
         const std::string ext = e.path().extension().string();
-        if (ext == ".png") frames.emplace_back(*n, e.path());
-        else if (ext == ".undo") undos.push_back(*n);
+        if (ext == ".png")
+            frames.emplace_back(*n, e.path());
+        else if (ext == ".undo")
+            undos.push_back(*n);
     }
     if (frames.empty()) return fail(fmt::format("no NNNN.png frames in {}", folder.string()));
     std::sort(frames.begin(), frames.end());
@@ -72,7 +74,8 @@ Result<ReplayPlan> read_replay_plan(const fs::path& folder) {
 Result<ReplayFrame> read_frame_png(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return fail(fmt::format("cannot open {}", path.string()));
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
     Result<Canvas> canvas = decode_png_rgba(bytes);
     if (!canvas) return fail(fmt::format("{}: {}", path.string(), canvas.error()));
     ReplayFrame f;
@@ -99,8 +102,10 @@ Result<StraightRgbaImage> replay_frames(const ReplayPlan& plan, std::uint64_t ma
             engine.emplace(width, height, max_height, std::make_unique<QueuedFrames>(&queue), diagnostics);
         }
         for (; undo != plan.undo_before.end() && *undo <= plan.frame_numbers[i]; ++undo) engine->undo();
-        if (f->width != width || f->height != height) queue.push_back(fail("Frame size mismatch"));
-        else queue.push_back(std::move(f->pixels));
+        if (f->width != width || f->height != height)
+            queue.push_back(fail("Frame size mismatch"));
+        else
+            queue.push_back(std::move(f->pixels));
         (void)engine->step();
     }
     for (; undo != plan.undo_before.end(); ++undo) engine->undo();

@@ -17,7 +17,7 @@ namespace velmora {
 struct ReplayPlan {
     std::vector<std::filesystem::path> frames;  // in the order of their numbers
     std::vector<std::uint32_t> frame_numbers;
-    std::vector<std::uint32_t> undo_before;     // frame numbers, ascending
+    std::vector<std::uint32_t> undo_before;  // frame numbers, ascending
 };
 
 // Reads the folder's names; other files are ignored. Fails when the folder cannot be listed or holds no

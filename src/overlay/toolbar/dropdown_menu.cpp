@@ -18,7 +18,8 @@ DropdownMenu toolbar_menu_layout(IRect anchor, float width_factor, IRect b, floa
     const int m = scaled_px(4, s), g = scaled_px(2, s);
     const int h = 2 * m + kMenuRows * r;
     const int left = b.x + m, top = b.y + m;
-    const int x = std::clamp(anchor.x + anchor.width / 2 - u / 2, left, std::max(left, b.x + b.width - u - m));
+    const int x =
+        std::clamp(anchor.x + anchor.width / 2 - u / 2, left, std::max(left, b.x + b.width - u - m));
     int y = anchor.y - h - g;
     if (y < top) y = std::min(anchor.y + anchor.height + g, std::max(top, b.y + b.height - m - h));
     DropdownMenu menu;
@@ -67,8 +68,8 @@ void close_menu(OverlayState& state, OverlayEffects& fx, DropdownMenu& menu) {
 
 namespace {
 
-void toggle_menu(OverlayState& state, OverlayEffects& fx, DropdownMenu& menu, const ToolbarCommand& anchor_command,
-                 float width_factor) {
+void toggle_menu(OverlayState& state, OverlayEffects& fx, DropdownMenu& menu,
+                 const ToolbarCommand& anchor_command, float width_factor) {
     if (menu.open) return close_menu(state, fx, menu);
     if (!state.toolbar) return;
     const std::optional<IRect> anchor = toolbar_button_rect(*state.toolbar, anchor_command);
@@ -88,7 +89,8 @@ void toggle_line_style_menu(OverlayState& state, OverlayEffects& fx) {
 void toggle_badge_mark_menu(OverlayState& state, OverlayEffects& fx) {
     if (!state.badge_mark_menu.open) close_menu(state, fx, state.line_style_menu);
     toggle_menu(state, fx, state.badge_mark_menu,
-                toolbar_command(kCmdSelectTool, static_cast<std::uint8_t>(AnnotationKind::Number)), kBadgeMarkMenuWidth);
+                toolbar_command(kCmdSelectTool, static_cast<std::uint8_t>(AnnotationKind::Number)),
+                kBadgeMarkMenuWidth);
 }
 
 }  // namespace velmora

@@ -128,15 +128,20 @@ void run_command(OverlayState& state, OverlayEffects& fx, const ToolbarCommand& 
             if (c.arg > static_cast<std::uint8_t>(BadgeMark::Cross)) return;
             set_badge_mark(state, fx, static_cast<BadgeMark>(c.arg));
             break;
-        case kCmdWatermarkSource: set_watermark_source(state, fx, c.arg != 0); break;
-        case kCmdWatermarkTiling: set_watermark_tiling(state, fx, c.arg != 0); break;
+        case kCmdWatermarkSource:
+            set_watermark_source(state, fx, c.arg != 0);
+            break;
+        case kCmdWatermarkTiling:
+            set_watermark_tiling(state, fx, c.arg != 0);
+            break;
         case kCmdPickWatermarkImage: {
             const WatermarkData* w = selected_watermark(state);
             const bool image = w && w->content && std::holds_alternative<WatermarkImage>(*w->content);
             choose_watermark_image(state, fx, image);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -153,8 +158,9 @@ bool any_drag(const OverlayState& state) {
 }
 
 bool hover_code(std::uint8_t code) {
-    return code <= kCmdLineStyleMenu || code == kCmdBadgeMarkMenu || (code >= kCmdUndo && code <= kCmdQuickSave) ||
-           code == kCmdOpacitySlider || code == kCmdSpacingSlider;
+    return code <= kCmdLineStyleMenu || code == kCmdBadgeMarkMenu ||
+           (code >= kCmdUndo && code <= kCmdQuickSave) || code == kCmdOpacitySlider ||
+           code == kCmdSpacingSlider;
 }
 
 std::optional<PointF> corner_handle(const OverlayState& state) {
@@ -171,16 +177,28 @@ void run_toolbar_command(OverlayState& state, OverlayEffects& fx, const ToolbarC
     if (c.code != kCmdLineStyleMenu) close_menu(state, fx, state.line_style_menu);
     if (c.code != kCmdBadgeMarkMenu) close_menu(state, fx, state.badge_mark_menu);
     switch (c.code) {
-        case kCmdLineStyleMenu: return toggle_line_style_menu(state, fx);
-        case kCmdBadgeMarkMenu: return toggle_badge_mark_menu(state, fx);
-        case kCmdUndo: document_undo(state, fx); return;
-        case kCmdRedo: document_redo(state, fx); return;
-        case kCmdPin: return run_output(state, fx, OutputKind::Pin);
-        case kCmdLongShot: return run_output(state, fx, OutputKind::LongShot);
-        case kCmdCopy: return run_output(state, fx, OutputKind::Copy);
-        case kCmdSaveAs: return run_output(state, fx, OutputKind::SaveAs);
-        case kCmdQuickSave: return run_output(state, fx, OutputKind::QuickSave);
-        case kCmdFontList: return toggle_font_list(state, fx);
+        case kCmdLineStyleMenu:
+            return toggle_line_style_menu(state, fx);
+        case kCmdBadgeMarkMenu:
+            return toggle_badge_mark_menu(state, fx);
+        case kCmdUndo:
+            document_undo(state, fx);
+            return;
+        case kCmdRedo:
+            document_redo(state, fx);
+            return;
+        case kCmdPin:
+            return run_output(state, fx, OutputKind::Pin);
+        case kCmdLongShot:
+            return run_output(state, fx, OutputKind::LongShot);
+        case kCmdCopy:
+            return run_output(state, fx, OutputKind::Copy);
+        case kCmdSaveAs:
+            return run_output(state, fx, OutputKind::SaveAs);
+        case kCmdQuickSave:
+            return run_output(state, fx, OutputKind::QuickSave);
+        case kCmdFontList:
+            return toggle_font_list(state, fx);
         case kCmdToggleBold:
         case kCmdToggleItalic:
         case kCmdFontSizeDown:
@@ -190,16 +208,22 @@ void run_toolbar_command(OverlayState& state, OverlayEffects& fx, const ToolbarC
             TextPropertyChange change;
             if (c.code == kCmdToggleBold) change = {TextPropertyChange::Kind::Bold, {}, !shown.bold};
             if (c.code == kCmdToggleItalic) change = {TextPropertyChange::Kind::Italic, {}, !shown.italic};
-            if (c.code == kCmdFontSizeDown) change = {TextPropertyChange::Kind::Size, {}, false, shown.size - 2};
-            if (c.code == kCmdFontSizeUp) change = {TextPropertyChange::Kind::Size, {}, false, shown.size + 2};
+            if (c.code == kCmdFontSizeDown)
+                change = {TextPropertyChange::Kind::Size, {}, false, shown.size - 2};
+            if (c.code == kCmdFontSizeUp)
+                change = {TextPropertyChange::Kind::Size, {}, false, shown.size + 2};
             return apply_text_property(state, fx, change);
         }
-        case kCmdFontSizeValue: return close_font_list(state, fx);
+        case kCmdFontSizeValue:
+            return close_font_list(state, fx);
         case kCmdOpacitySlider:
-        case kCmdSpacingSlider: return;  // a press starts the slider drag instead
-        default: break;
+        case kCmdSpacingSlider:
+            return;  // a press starts the slider drag instead
+        default:
+            break;
     }
-    if (c.code == kCmdSelectColorSlot && c.slot >= 2 && !gradient_applies(state.tool, selected_annotation(state)))
+    if (c.code == kCmdSelectColorSlot && c.slot >= 2 &&
+        !gradient_applies(state.tool, selected_annotation(state)))
         return;
     run_command(state, fx, c);
     // relayout_toolbar also refreshes the picker's box, which applies only without a tool.
@@ -293,8 +317,8 @@ void update_slider_drag(OverlayState& state, OverlayEffects& fx, int x) {
     const std::optional<IRect> track = toolbar_button_rect(
         *state.toolbar, toolbar_command(slider == 0 ? kCmdOpacitySlider : kCmdSpacingSlider));
     if (!track) return;
-    const float t = track->width < 2 ? 0.0f
-                                     : std::clamp(float(x - track->x) / float(track->width - 1), 0.0f, 1.0f);
+    const float t =
+        track->width < 2 ? 0.0f : std::clamp(float(x - track->x) / float(track->width - 1), 0.0f, 1.0f);
     const float value = slider == 0 ? 0.05f + 0.95f * t : 1.0f + 2.0f * t;
     (slider == 0 ? state.watermark_opacity : state.watermark_spacing) = value;
     if (state.slider_drag.edits_object) {
@@ -440,7 +464,8 @@ bool choose_watermark_image(OverlayState& state, OverlayEffects& fx, bool apply_
 namespace {
 
 // Applies the change to one set of font fields; true when something changed.
-bool apply_font_change(const TextPropertyChange& c, SharedText& family, float& size, bool& bold, bool& italic) {
+bool apply_font_change(const TextPropertyChange& c, SharedText& family, float& size, bool& bold,
+                       bool& italic) {
     using K = TextPropertyChange::Kind;
     switch (c.kind) {
         case K::Family:

@@ -30,19 +30,32 @@ struct RowBuilder {
 
 std::optional<ToolbarCommand> item_command(ToolbarItem item) {
     switch (item.tag) {
-        case ToolbarItemTag::Move: return toolbar_command(kCmdClearTool);
-        case ToolbarItemTag::Tool: return toolbar_command(kCmdSelectTool, item.tool_index);
-        case ToolbarItemTag::Color: return toolbar_command(kCmdSelectColorSlot, 0, item.color_slot);
-        case ToolbarItemTag::Fill: return toolbar_command(kCmdToggleFill);
-        case ToolbarItemTag::LineStyle: return toolbar_command(kCmdLineStyleMenu);
-        case ToolbarItemTag::Undo: return toolbar_command(kCmdUndo);
-        case ToolbarItemTag::Redo: return toolbar_command(kCmdRedo);
-        case ToolbarItemTag::TextRow: return std::nullopt;
-        case ToolbarItemTag::Pin: return toolbar_command(kCmdPin);
-        case ToolbarItemTag::Longshot: return toolbar_command(kCmdLongShot);
-        case ToolbarItemTag::Copy: return toolbar_command(kCmdCopy);
-        case ToolbarItemTag::Save: return toolbar_command(kCmdSaveAs);
-        case ToolbarItemTag::QuickSave: return toolbar_command(kCmdQuickSave);
+        case ToolbarItemTag::Move:
+            return toolbar_command(kCmdClearTool);
+        case ToolbarItemTag::Tool:
+            return toolbar_command(kCmdSelectTool, item.tool_index);
+        case ToolbarItemTag::Color:
+            return toolbar_command(kCmdSelectColorSlot, 0, item.color_slot);
+        case ToolbarItemTag::Fill:
+            return toolbar_command(kCmdToggleFill);
+        case ToolbarItemTag::LineStyle:
+            return toolbar_command(kCmdLineStyleMenu);
+        case ToolbarItemTag::Undo:
+            return toolbar_command(kCmdUndo);
+        case ToolbarItemTag::Redo:
+            return toolbar_command(kCmdRedo);
+        case ToolbarItemTag::TextRow:
+            return std::nullopt;
+        case ToolbarItemTag::Pin:
+            return toolbar_command(kCmdPin);
+        case ToolbarItemTag::Longshot:
+            return toolbar_command(kCmdLongShot);
+        case ToolbarItemTag::Copy:
+            return toolbar_command(kCmdCopy);
+        case ToolbarItemTag::Save:
+            return toolbar_command(kCmdSaveAs);
+        case ToolbarItemTag::QuickSave:
+            return toolbar_command(kCmdQuickSave);
     }
     return std::nullopt;
 }
@@ -125,9 +138,12 @@ bool toolbar_command_eq(const ToolbarCommand& a, const ToolbarCommand& b) {
         case kCmdSetLineStyle:
         case kCmdSetBadgeMark:
         case kCmdWatermarkSource:
-        case kCmdWatermarkTiling: return a.arg == b.arg;
-        case kCmdSelectColorSlot: return a.slot == b.slot;
-        default: return true;
+        case kCmdWatermarkTiling:
+            return a.arg == b.arg;
+        case kCmdSelectColorSlot:
+            return a.slot == b.slot;
+        default:
+            return true;
     }
 }
 
@@ -162,10 +178,13 @@ ToolbarContext toolbar_context(const OverlayState& state) {
 bool toolbar_item_shown(const ToolbarContext& context, ToolbarItem item) {
     if (!toolbar_item_visible(context.hidden, item)) return false;
     switch (item.tag) {
-        case ToolbarItemTag::Move: return context.show_move_item;
+        case ToolbarItemTag::Move:
+            return context.show_move_item;
         case ToolbarItemTag::Pin:
-        case ToolbarItemTag::Longshot: return context.show_output_items;
-        default: return true;
+        case ToolbarItemTag::Longshot:
+            return context.show_output_items;
+        default:
+            return true;
     }
 }
 
@@ -193,8 +212,9 @@ ToolbarLabelMetrics toolbar_label_metrics(const OverlayState& state, float scale
 
 // ---- Placement --------------------------------------------------------------------------------------
 
-std::optional<ToolbarLayout> place_toolbar(IRect sel, int surface_w, int surface_h, const ToolbarContext& context,
-                                           float s, std::optional<IRect> monitor) {
+std::optional<ToolbarLayout> place_toolbar(IRect sel, int surface_w, int surface_h,
+                                           const ToolbarContext& context, float s,
+                                           std::optional<IRect> monitor) {
     if (context.suppressed) return std::nullopt;
     ToolbarLayout layout;
     layout.scale = s;
@@ -205,8 +225,8 @@ std::optional<ToolbarLayout> place_toolbar(IRect sel, int surface_w, int surface
 
     const int main_w = lay_out_main_row(context, s, layout.buttons, layout.separators);
     const std::size_t main_count = layout.buttons.size();
-    const bool row_wanted =
-        context.row_kind != PropertyRowKind::None && toolbar_item_shown(context, ToolbarItem::plain(ToolbarItemTag::TextRow));
+    const bool row_wanted = context.row_kind != PropertyRowKind::None &&
+                            toolbar_item_shown(context, ToolbarItem::plain(ToolbarItemTag::TextRow));
     const int row_w = row_wanted ? lay_out_property_row(context, s, layout.buttons) : 0;
     const bool has_main = main_count > 0;
     if (!has_main && !row_wanted) return std::nullopt;
@@ -217,8 +237,8 @@ std::optional<ToolbarLayout> place_toolbar(IRect sel, int surface_w, int surface
 
     const IRect m = monitor.value_or(IRect{0, 0, surface_w, surface_h});
     const int mright = m.x + m.width, mbottom = m.y + m.height;
-    const int x = std::clamp(sel.x, m.x + gap,
-                             std::max(std::max(m.x + gap + 1, mright - gap) - bar_w, m.x + gap));
+    const int x =
+        std::clamp(sel.x, m.x + gap, std::max(std::max(m.x + gap + 1, mright - gap) - bar_w, m.x + gap));
     const int top = m.y + S(2, s);
     const int bottom_limit = std::max(top + 1, mbottom - gap);
     const int lowest = std::max(top, bottom_limit - bar_h);
@@ -256,9 +276,11 @@ std::optional<ToolbarLayout> place_toolbar_for_selection(const OverlayState& sta
 ToolbarCommand toolbar_hit_test(const ToolbarLayout& layout, IPoint p) {
     for (const ToolbarButton& b : layout.buttons) {
         if (!rect_contains(b.rect, p)) continue;
-        if (b.command.code == kCmdSelectTool && b.command.arg == static_cast<std::uint8_t>(AnnotationKind::Number)) {
+        if (b.command.code == kCmdSelectTool &&
+            b.command.arg == static_cast<std::uint8_t>(AnnotationKind::Number)) {
             const int corner = S(9, layout.scale);
-            const IRect chevron{b.rect.x + b.rect.width - corner, b.rect.y + b.rect.height - corner, corner, corner};
+            const IRect chevron{b.rect.x + b.rect.width - corner, b.rect.y + b.rect.height - corner, corner,
+                                corner};
             if (rect_contains(chevron, p)) return toolbar_command(kCmdBadgeMarkMenu);
         }
         return b.command;
@@ -305,7 +327,8 @@ WatermarkSettingsShown current_watermark_settings(const OverlayState& state) {
             return {w->opacity, w->spacing, image, w->tiled};
         }
     }
-    return {state.watermark_opacity, state.watermark_spacing, state.watermark_is_image, state.watermark_tiled};
+    return {state.watermark_opacity, state.watermark_spacing, state.watermark_is_image,
+            state.watermark_tiled};
 }
 
 }  // namespace velmora

@@ -1,10 +1,10 @@
 // toolbar_paint.cpp: the toolbar, its menus, the font list and the property-row controls drawn.
 #include "overlay/toolbar/toolbar_paint.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "common/num.h"
 #include "i18n/texts.h"
@@ -127,33 +127,46 @@ void paint_button(const Ctx& c, const ToolbarButton& b) {
     const IconButtonColors colors{c.p.icon, c.p.accent, c.p.active};
     const auto icon = [&](IconId id, Rgba color) { draw_icon_in_rect(c.canvas, id, r, color); };
     switch (b.command.code) {
-        case kCmdSelectTool: return paint_tool(c, r, b.command.arg);
+        case kCmdSelectTool:
+            return paint_tool(c, r, b.command.arg);
         case kCmdClearTool: {
             const bool active = st.tool == kNoTool;
             if (active) fill_rounded_rect(c.canvas, r, 5, c.p.active);
             return icon(IconId::Move, active ? c.p.icon : c.p.dim_icon);
         }
-        case kCmdSelectColorSlot: return paint_color_slot(c, r, b.command.slot);
+        case kCmdSelectColorSlot:
+            return paint_color_slot(c, r, b.command.slot);
         case kCmdToggleFill: {
             const bool applies = fill_applies(st.tool, selected_annotation(st));
             if (applies && st.fill) fill_rounded_rect(c.canvas, r, 5 * c.t, c.p.active);
             return icon(IconId::FillSwitch, !applies ? c.p.dim_icon : (st.fill ? c.p.accent : c.p.icon));
         }
-        case kCmdLineStyleMenu: return paint_line_style_button(c, r);
-        case kCmdUndo: return icon(IconId::Undo, st.document.undo.empty() ? c.p.dim_icon : c.p.icon);
-        case kCmdRedo: return icon(IconId::Redo, st.document.redo.empty() ? c.p.dim_icon : c.p.icon);
-        case kCmdPin: return icon(IconId::Pin, c.p.icon);
-        case kCmdLongShot: return icon(IconId::LongShot, c.p.icon);
-        case kCmdCopy: return icon(IconId::Copy, c.p.icon);
-        case kCmdSaveAs: return icon(IconId::SaveAs, c.p.icon);
-        case kCmdQuickSave: return icon(IconId::QuickSave, c.p.icon);
-        case kCmdFontList: return paint_font_button(c, r);
+        case kCmdLineStyleMenu:
+            return paint_line_style_button(c, r);
+        case kCmdUndo:
+            return icon(IconId::Undo, st.document.undo.empty() ? c.p.dim_icon : c.p.icon);
+        case kCmdRedo:
+            return icon(IconId::Redo, st.document.redo.empty() ? c.p.dim_icon : c.p.icon);
+        case kCmdPin:
+            return icon(IconId::Pin, c.p.icon);
+        case kCmdLongShot:
+            return icon(IconId::LongShot, c.p.icon);
+        case kCmdCopy:
+            return icon(IconId::Copy, c.p.icon);
+        case kCmdSaveAs:
+            return icon(IconId::SaveAs, c.p.icon);
+        case kCmdQuickSave:
+            return icon(IconId::QuickSave, c.p.icon);
+        case kCmdFontList:
+            return paint_font_button(c, r);
         case kCmdToggleBold:
             return draw_icon_button(c.canvas, IconId::Bold, r, current_text_style(st).bold, colors, c.t);
         case kCmdToggleItalic:
             return draw_icon_button(c.canvas, IconId::Italic, r, current_text_style(st).italic, colors, c.t);
-        case kCmdFontSizeDown: return icon(IconId::Minus, c.p.icon);
-        case kCmdFontSizeUp: return icon(IconId::Plus, c.p.icon);
+        case kCmdFontSizeDown:
+            return icon(IconId::Minus, c.p.icon);
+        case kCmdFontSizeUp:
+            return icon(IconId::Plus, c.p.icon);
         case kCmdFontSizeValue: {
             const std::string value = fmt::format("{}", round_to<int>(current_text_style(st).size));
             return draw_text_centered(c.text, c.canvas, r, value, c.text.ui_font(13 * c.t), c.p.text);
@@ -184,7 +197,8 @@ void paint_button(const Ctx& c, const ToolbarButton& b) {
             return draw_value_slider(c.canvas, r, overlay_text(OverlayText::SpacingLabel), v, 1, 3,
                                      fmt::format("{:.2f}", v), c.p, c.t, c.text);
         }
-        default: return;
+        default:
+            return;
     }
 }
 
@@ -220,7 +234,8 @@ void paint_toolbar_bar(Canvas& canvas, const OverlayState& state, TextPainter& t
     for (const ToolbarButton& b : t.buttons) {
         IRect reach = grow_rect(b.rect, c.S(8));
         if (b.command.code == kCmdOpacitySlider || b.command.code == kCmdSpacingSlider) {
-            const int left = c.S(4) + (b.command.code == kCmdOpacitySlider ? t.opacity_label_width : t.spacing_label_width);
+            const int left = c.S(4) + (b.command.code == kCmdOpacitySlider ? t.opacity_label_width
+                                                                           : t.spacing_label_width);
             reach.x -= left;
             reach.width += left + c.S(4) + t.value_width;
         }
@@ -264,7 +279,8 @@ void paint_badge_mark_menu_popup(Canvas& canvas, const OverlayState& state, Text
         }
         const Rgba color = current ? p.accent : p.icon;
         const PointF center{float(row.x) + float(row.width) / 2, float(row.y) + float(row.height) / 2};
-        draw_number_tool_glyph(canvas, &text, center, 0.36f * float(row.height), mark, color, contrast_color(color));
+        draw_number_tool_glyph(canvas, &text, center, 0.36f * float(row.height), mark, color,
+                               contrast_color(color));
     }
 }
 
@@ -285,7 +301,8 @@ void paint_font_list_popup(Canvas& canvas, const OverlayState& state, TextEngine
         if (is_current) fill_rounded_rect(canvas, row->rect, 4 * f, p.active);
         // Each family is shown in its own face.
         const TextStyle font{std::string(row->family), 14 * f, false, false};
-        const std::string name = ellipsize_end(text, row->family, font, float(row->rect.width - scaled_px(12, f)));
+        const std::string name =
+            ellipsize_end(text, row->family, font, float(row->rect.width - scaled_px(12, f)));
         const TextSize size = text.measure(name, font);
         text.draw(canvas, float(row->rect.x + scaled_px(6, f)),
                   float(row->rect.y) + (float(row->rect.height) - size.height) / 2, name, font,
@@ -293,14 +310,15 @@ void paint_font_list_popup(Canvas& canvas, const OverlayState& state, TextEngine
     }
 }
 
-void draw_option_chip(Canvas& canvas, IRect rect, bool selected, std::string_view label, const ThemePalette& p,
-                      float s, TextPainter& text) {
+void draw_option_chip(Canvas& canvas, IRect rect, bool selected, std::string_view label,
+                      const ThemePalette& p, float s, TextPainter& text) {
     if (selected) fill_rounded_rect(canvas, rect, 5 * s, p.active);
     draw_text_centered(text, canvas, rect, label, text.ui_font(13 * s), selected ? p.accent : p.text);
 }
 
-void draw_value_slider(Canvas& canvas, IRect r, std::string_view label, float value, float minimum, float maximum,
-                       std::string_view value_text, const ThemePalette& p, float s, TextPainter& text) {
+void draw_value_slider(Canvas& canvas, IRect r, std::string_view label, float value, float minimum,
+                       float maximum, std::string_view value_text, const ThemePalette& p, float s,
+                       TextPainter& text) {
     const TextStyle font = text.ui_font(13 * s);
     const float mid = float(r.y) + float(r.height) / 2;
     const TextSize ls = text.measure(label, font);

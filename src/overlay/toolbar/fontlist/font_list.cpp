@@ -41,19 +41,21 @@ std::size_t font_list_max_scroll(int height, std::size_t count, float s) {
     return count > rows ? count - rows : 0;
 }
 
-std::optional<FontListRow> font_list_row_rect(const FontListPopup& popup, std::span<const std::string> families,
-                                              std::size_t i, float s) {
+std::optional<FontListRow> font_list_row_rect(const FontListPopup& popup,
+                                              std::span<const std::string> families, std::size_t i, float s) {
     const std::size_t index = popup.first_row + i;
     if (index >= families.size()) return std::nullopt;
     const int r = row_height(s);
-    const IRect rect{popup.rect.x + 1, popup.rect.y + padding(s) + static_cast<int>(i) * r, popup.rect.width - 2, r};
+    const IRect rect{popup.rect.x + 1, popup.rect.y + padding(s) + static_cast<int>(i) * r,
+                     popup.rect.width - 2, r};
     return FontListRow{index, families[index], rect};
 }
 
 std::optional<FontListRow> font_list_row_at(const FontListPopup& popup, std::span<const std::string> families,
                                             IPoint p, float s) {
     if (!rect_contains(popup.rect, p)) return std::nullopt;
-    const std::size_t r = static_cast<std::size_t>(std::max(0, p.y - (popup.rect.y + padding(s))) / row_height(s));
+    const std::size_t r =
+        static_cast<std::size_t>(std::max(0, p.y - (popup.rect.y + padding(s))) / row_height(s));
     if (r >= font_list_visible_rows(popup.rect.height, s).rows) return std::nullopt;
     return font_list_row_rect(popup, families, r, s);
 }
@@ -86,7 +88,8 @@ void toggle_font_list(OverlayState& state, OverlayEffects& fx) {
             const IRect bar = state.toolbar->bar;
             const int x = std::clamp(button->x, b.x + p, std::max(b.x + p, b.x + b.width - p - width));
             int y = bar.y - g - height;
-            if (y < b.y + p) y = std::min(bar.y + bar.height + g, std::max(b.y + p, b.y + b.height - p - height));
+            if (y < b.y + p)
+                y = std::min(bar.y + bar.height + g, std::max(b.y + p, b.y + b.height - p - height));
             FontListPopup popup;
             popup.open = true;
             popup.rect = {x, y, width, height};
@@ -94,7 +97,8 @@ void toggle_font_list(OverlayState& state, OverlayEffects& fx) {
             const auto it = std::find(families.begin(), families.end(), current);
             const std::size_t i = it == families.end() ? 0 : static_cast<std::size_t>(it - families.begin());
             const std::size_t half = font_list_visible_rows(height, s).rows / 2;
-            popup.first_row = std::min(i > half ? i - half : 0, font_list_max_scroll(height, families.size(), s));
+            popup.first_row =
+                std::min(i > half ? i - half : 0, font_list_max_scroll(height, families.size(), s));
             state.font_list = popup;
             old = union_rect(old, popup.rect);
         }
@@ -105,8 +109,10 @@ void toggle_font_list(OverlayState& state, OverlayEffects& fx) {
 bool scroll_font_list(OverlayState& state, OverlayEffects& fx, IPoint p, bool up) {
     FontListPopup& list = state.font_list;
     if (!list.open || !rect_contains(list.rect, p)) return false;
-    const std::size_t max = font_list_max_scroll(list.rect.height, system_font_list(*state.text).size(), state.ui_scale);
-    const std::size_t next = up ? (list.first_row > 3 ? list.first_row - 3 : 0) : std::min(list.first_row + 3, max);
+    const std::size_t max =
+        font_list_max_scroll(list.rect.height, system_font_list(*state.text).size(), state.ui_scale);
+    const std::size_t next =
+        up ? (list.first_row > 3 ? list.first_row - 3 : 0) : std::min(list.first_row + 3, max);
     if (next != list.first_row) {
         list.first_row = next;
         // The row under the pointer is another family now.
@@ -121,7 +127,8 @@ void update_font_list_hover(OverlayState& state, OverlayEffects& fx, IPoint p) {
     FontListPopup& list = state.font_list;
     if (!list.open) return;
     std::optional<std::size_t> next;
-    if (const auto row = font_list_row_at(list, system_font_list(*state.text), p, state.ui_scale)) next = row->index;
+    if (const auto row = font_list_row_at(list, system_font_list(*state.text), p, state.ui_scale))
+        next = row->index;
     if (next == list.hovered_row) return;
     list.hovered_row = next;
     fx.repaint(grow_rect(list.rect, 2));

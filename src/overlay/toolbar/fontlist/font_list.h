@@ -35,8 +35,9 @@ struct FontListRow {
     IRect rect;
 };
 // Row i of the visible rows; none past the list's end.
-std::optional<FontListRow> font_list_row_rect(const FontListPopup& popup, std::span<const std::string> families,
-                                              std::size_t i, float scale);
+std::optional<FontListRow> font_list_row_rect(const FontListPopup& popup,
+                                              std::span<const std::string> families, std::size_t i,
+                                              float scale);
 std::optional<FontListRow> font_list_row_at(const FontListPopup& popup, std::span<const std::string> families,
                                             IPoint p, float scale);
 

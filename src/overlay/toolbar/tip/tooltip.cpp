@@ -1,10 +1,10 @@
 // tooltip.cpp: tooltip texts, placement and painting.
 #include "overlay/toolbar/tip/tooltip.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "common/num.h"
 #include "i18n/texts.h"
@@ -20,26 +20,37 @@ std::string hex6(Rgba c) { return fmt::format("{:02X}{:02X}{:02X}", c.r, c.g, c.
 // The ToolKeys field of a tool, by name: the key order of ToolKeys is not the kind order.
 std::uint32_t tool_key(const ToolKeys& keys, std::uint8_t tool) {
     switch (static_cast<AnnotationKind>(tool)) {
-        case AnnotationKind::Rect: return keys.rect;
-        case AnnotationKind::Arrow: return keys.arrow;
-        case AnnotationKind::Text: return keys.text;
-        case AnnotationKind::Highlight: return keys.highlight;
-        case AnnotationKind::Blur: return keys.blur;
-        case AnnotationKind::Glow: return keys.glow;
-        case AnnotationKind::Number: return keys.number;
-        case AnnotationKind::Line: return keys.line;
-        case AnnotationKind::Ellipse: return keys.ellipse;
-        case AnnotationKind::Freehand: return keys.freehand;
-        case AnnotationKind::Watermark: return keys.watermark;
+        case AnnotationKind::Rect:
+            return keys.rect;
+        case AnnotationKind::Arrow:
+            return keys.arrow;
+        case AnnotationKind::Text:
+            return keys.text;
+        case AnnotationKind::Highlight:
+            return keys.highlight;
+        case AnnotationKind::Blur:
+            return keys.blur;
+        case AnnotationKind::Glow:
+            return keys.glow;
+        case AnnotationKind::Number:
+            return keys.number;
+        case AnnotationKind::Line:
+            return keys.line;
+        case AnnotationKind::Ellipse:
+            return keys.ellipse;
+        case AnnotationKind::Freehand:
+            return keys.freehand;
+        case AnnotationKind::Watermark:
+            return keys.watermark;
     }
     return 0;
 }
 
 constexpr OverlayText kToolTips[] = {
-    OverlayText::RectangleToolTip, OverlayText::ArrowToolTip,      OverlayText::TextToolTip,
-    OverlayText::MarkerToolTip,    OverlayText::BlurToolTip,       OverlayText::SpotlightToolTip,
-    OverlayText::NumberBadgeToolTip, OverlayText::LineToolTip,     OverlayText::EllipseToolTip,
-    OverlayText::FreehandToolTip,  OverlayText::WatermarkToolTip,
+    OverlayText::RectangleToolTip,   OverlayText::ArrowToolTip,     OverlayText::TextToolTip,
+    OverlayText::MarkerToolTip,      OverlayText::BlurToolTip,      OverlayText::SpotlightToolTip,
+    OverlayText::NumberBadgeToolTip, OverlayText::LineToolTip,      OverlayText::EllipseToolTip,
+    OverlayText::FreehandToolTip,    OverlayText::WatermarkToolTip,
 };
 
 std::string with_key(std::string_view label, std::optional<std::string> key) {
@@ -54,7 +65,8 @@ std::optional<std::string> plain_key(const OverlayState& state, std::uint32_t ke
 
 }  // namespace
 
-std::optional<std::string> hotkey_label_opt(std::uint32_t key, std::uint32_t modifiers, const KeyCharMap& map) {
+std::optional<std::string> hotkey_label_opt(std::uint32_t key, std::uint32_t modifiers,
+                                            const KeyCharMap& map) {
     if (key == 0) return std::nullopt;
     return shortcut_text(key, modifiers, map);
 }
@@ -64,33 +76,47 @@ std::optional<std::string> tooltip_text(const OverlayState& state, const Toolbar
     switch (command.code) {
         case kCmdSelectTool:
             if (command.arg >= std::size(kToolTips)) return std::nullopt;
-            return with_key(label(kToolTips[command.arg]), plain_key(state, tool_key(state.tool_keys, command.arg)));
+            return with_key(label(kToolTips[command.arg]),
+                            plain_key(state, tool_key(state.tool_keys, command.arg)));
         case kCmdClearTool:
             return with_key(label(OverlayText::MoveSelectionTip), plain_key(state, state.tool_keys.move_key));
         case kCmdSelectColorSlot:
             if (command.slot < 2)
-                return overlay_text_with(OverlayText::ColorSwatchTip, {"hex", hex6(state.swatch_colors[command.slot])});
-            return fill_placeholders(label(OverlayText::GradientSwatchTip),
-                                     {{"from", hex6(state.palette.front())}, {"to", hex6(state.palette.back())}});
-        case kCmdToggleFill: return std::string(label(OverlayText::FillTip));
-        case kCmdLineStyleMenu: return std::string(label(OverlayText::StrokeTip));
-        case kCmdBadgeMarkMenu: return std::string(label(OverlayText::BadgeStyleTip));
-        case kCmdUndo: return with_key(label(OverlayText::UndoTip), "Ctrl+Z");
-        case kCmdRedo: return with_key(label(OverlayText::RedoTip), "Ctrl+Y");
-        case kCmdPin: return with_key(label(OverlayText::PinToScreenTip), plain_key(state, state.pin_key));
+                return overlay_text_with(OverlayText::ColorSwatchTip,
+                                         {"hex", hex6(state.swatch_colors[command.slot])});
+            return fill_placeholders(
+                label(OverlayText::GradientSwatchTip),
+                {{"from", hex6(state.palette.front())}, {"to", hex6(state.palette.back())}});
+        case kCmdToggleFill:
+            return std::string(label(OverlayText::FillTip));
+        case kCmdLineStyleMenu:
+            return std::string(label(OverlayText::StrokeTip));
+        case kCmdBadgeMarkMenu:
+            return std::string(label(OverlayText::BadgeStyleTip));
+        case kCmdUndo:
+            return with_key(label(OverlayText::UndoTip), "Ctrl+Z");
+        case kCmdRedo:
+            return with_key(label(OverlayText::RedoTip), "Ctrl+Y");
+        case kCmdPin:
+            return with_key(label(OverlayText::PinToScreenTip), plain_key(state, state.pin_key));
         case kCmdLongShot:
             return with_key(label(OverlayText::LongScreenshotTip), plain_key(state, state.longshot_key));
-        case kCmdCopy: return with_key(label(OverlayText::CopyTip), "Ctrl+C");
+        case kCmdCopy:
+            return with_key(label(OverlayText::CopyTip), "Ctrl+C");
         case kCmdSaveAs:
-            return with_key(label(OverlayText::SaveAsTip),
-                            hotkey_label_opt(state.save_hotkey.key, state.save_hotkey.modifiers, state.key_char_map));
+            return with_key(
+                label(OverlayText::SaveAsTip),
+                hotkey_label_opt(state.save_hotkey.key, state.save_hotkey.modifiers, state.key_char_map));
         case kCmdQuickSave:
             return with_key(label(OverlayText::QuickSaveTip),
                             hotkey_label_opt(state.quick_save_hotkey.key, state.quick_save_hotkey.modifiers,
                                              state.key_char_map));
-        case kCmdOpacitySlider: return std::string(label(OverlayText::OpacitySliderTip));
-        case kCmdSpacingSlider: return std::string(label(OverlayText::SpacingSliderTip));
-        default: return std::nullopt;
+        case kCmdOpacitySlider:
+            return std::string(label(OverlayText::OpacitySliderTip));
+        case kCmdSpacingSlider:
+            return std::string(label(OverlayText::SpacingSliderTip));
+        default:
+            return std::nullopt;
     }
 }
 
@@ -108,7 +134,8 @@ IRect layout_tooltip(IRect anchor, std::string_view text, IRect bounds, float s,
     return {x, y, w, h};
 }
 
-void paint_tooltip(Canvas& canvas, const Tooltip& tip, const ThemePalette& palette, float s, TextPainter& painter) {
+void paint_tooltip(Canvas& canvas, const Tooltip& tip, const ThemePalette& palette, float s,
+                   TextPainter& painter) {
     Rgba fill = palette.fill;
     fill.a = 255;
     fill_rounded_rect(canvas, tip.rect, 6 * s, fill, palette.border);

@@ -15,7 +15,8 @@
 namespace velmora {
 
 // A key with its modifiers as the shortcut text ("Ctrl+S"); none for key 0.
-std::optional<std::string> hotkey_label_opt(std::uint32_t key, std::uint32_t modifiers, const KeyCharMap& map);
+std::optional<std::string> hotkey_label_opt(std::uint32_t key, std::uint32_t modifiers,
+                                            const KeyCharMap& map);
 
 // The label, or "{label} · {key}" when the command has a key that is set; none for commands without a
 // tooltip (menu rows, the text row's buttons, the watermark chips).
