@@ -1,5 +1,6 @@
 // edit_area_capture_win.h: the grab of the screen around a pin that is being edited. Pins are layered
-// windows and the grab leaves out layered windows, so the pin itself is never in it.
+// windows and the GDI grab leaves out layered windows; on a display in HDR mode the area comes from
+// Desktop Duplication, which shows every window.
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,7 @@
 #include "common/shell_win.h"
 #include "capture/capture_timing.h"
 #include "capture/hdr/display_list_win.h"
+#include "capture/hdr/duplication_win.h"
 #include "common/handles_win.h"
 
 namespace velmora {
@@ -128,7 +129,7 @@ Result<CapturedImage> capture_virtual_screen() {
     if (!any_hdr_output(placements)) return capture_virtual_screen_gdi();
 
     OutputGrabbers grabbers;
-    // grab_hdr stays empty until Desktop Duplication is built: every HDR output then takes GDI.
+    grabbers.grab_hdr = hdr_output_grabber(outputs);
     grabbers.grab_gdi = [](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
         return grab_screen_rect_gdi(x, y, w, h, true);
     };

@@ -7,16 +7,25 @@
 #include <span>
 
 #include "capture/capture.h"
+#include "capture/hdr/hdr_frame_source_win.h"
+#include "capture/hdr/region_frames.h"
+#include "common/debug_log.h"
 #include "common/handles_win.h"
 #include "common/shell_win.h"
 
 namespace velmora {
 
-// The duplication session itself comes with the HDR capture; nothing creates one before then.
-class HdrFrameSource {};
-
-HdrOpenResult open_hdr_frame_source(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
-    return NoHdrOutput{};
+// A duplication that cannot be opened leaves the long screenshot on GDI rather than refusing to start it:
+// GDI still sees the HDR display, only without tone mapping.
+HdrOpenResult open_hdr_frame_source(std::int32_t x, std::int32_t y, std::int32_t width,
+                                    std::int32_t height) {
+    Result<std::optional<HdrFrameSource>> opened = open_hdr_frame_source(ScreenArea{x, y, width, height});
+    if (!opened) {
+        debug_line("HDR capture of the long-shot region failed, GDI used: {}", opened.error());
+        return NoHdrOutput{};
+    }
+    if (!opened->has_value()) return NoHdrOutput{};
+    return std::make_unique<HdrFrameSource>(std::move(**opened));
 }
 
 Result<std::vector<std::uint8_t>> grab_region_gdi(std::int32_t x, std::int32_t y, std::int32_t width,
@@ -70,14 +79,40 @@ Result<std::unique_ptr<FallbackFrameSource>> FallbackFrameSource::open(std::int3
     return source;
 }
 
+// The source's session and GDI grab as the tick of region_frames.h sees them.
+class FallbackFrameSource::Frames final : public RegionFrames {
+  public:
+    explicit Frames(FallbackFrameSource& source) : source_(source) {}
+    bool has_session() const override { return source_.session_ != nullptr; }
+    Result<HdrRegionGrab> grab_session(bool wait) override {
+        return grab_hdr_region(*source_.session_, wait);
+    }
+    void drop_session() override { source_.session_.reset(); }
+    Result<bool> reopen_session() override {
+        HdrOpenResult rebuilt =
+            open_hdr_frame_source(source_.x_, source_.y_, source_.width_, source_.height_);
+        if (auto* error = std::get_if<std::string>(&rebuilt)) return fail(std::move(*error));
+        if (auto* session = std::get_if<std::unique_ptr<HdrFrameSource>>(&rebuilt)) {
+            source_.session_ = std::move(*session);
+        }
+        return source_.session_ != nullptr;
+    }
+    Result<std::vector<std::uint8_t>> grab_gdi() override {
+        return grab_region_gdi(source_.x_, source_.y_, source_.width_, source_.height_);
+    }
+
+  private:
+    FallbackFrameSource& source_;
+};
+
 Result<std::vector<std::uint8_t>> FallbackFrameSource::grab() {
-    // With no duplication session every call is a GDI grab; the session path joins with the HDR capture.
-    Result<std::vector<std::uint8_t>> frame = grab_region_gdi(x_, y_, width_, height_);
-    if (!frame) return frame;
-    last_frame_ = std::move(*frame);
-    const std::uint64_t expected = std::uint64_t(std::uint32_t(width_)) * std::uint32_t(height_) * 4;
-    if (last_frame_.size() != expected) return fail("Frame size mismatch");
-    return last_frame_;
+    Frames frames(*this);
+    RegionFrameMemory memory{std::move(last_frame_), have_frame_,
+                             std::size_t(std::uint32_t(width_)) * std::uint32_t(height_) * 4};
+    Result<std::vector<std::uint8_t>> frame = next_region_frame(frames, memory);
+    last_frame_ = std::move(memory.last_frame);
+    have_frame_ = memory.have_frame;
+    return frame;
 }
 
 }  // namespace velmora

@@ -20,8 +20,8 @@ namespace velmora {
 Result<std::vector<std::uint8_t>> grab_region_gdi(std::int32_t x, std::int32_t y, std::int32_t width,
                                                   std::int32_t height);
 
-// One Desktop Duplication session over the region (built with the HDR capture; until then no output is
-// ever taken as HDR, so open_hdr_frame_source always answers none and every grab is GDI).
+// One Desktop Duplication session over the region (capture/hdr/hdr_frame_source_win.h): none when no
+// HDR output lies under it, or when its duplication cannot be opened (then GDI serves, with a debug line).
 class HdrFrameSource;
 struct NoHdrOutput {};
 using HdrOpenResult = std::variant<NoHdrOutput, std::unique_ptr<HdrFrameSource>, std::string>;
@@ -36,6 +36,7 @@ class FallbackFrameSource final : public FrameSource {
     Result<std::vector<std::uint8_t>> grab() override;
 
   private:
+    class Frames;  // the session and GDI grab for the tick (capture/hdr/region_frames.h)
     FallbackFrameSource(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
 
     std::vector<std::uint8_t> last_frame_;
