@@ -17,6 +17,7 @@
 #include "editor/annotation_render.h"
 #include "overlay/overlay_geometry.h"
 #include "overlay/selection_state.h"
+#include "overlay/textinput/text_editor.h"
 #include "overlay/toolbar/tip/tooltip.h"
 #include "overlay/toolbar/toolbar_paint.h"
 #include "render/draw.h"
@@ -86,6 +87,7 @@ std::vector<IRect> decoration_rects(const OverlayState& state) {
     if (state.line_style_menu.open) out.push_back(state.line_style_menu.rect);
     if (state.badge_mark_menu.open) out.push_back(state.badge_mark_menu.rect);
     if (state.tooltip) out.push_back(state.tooltip->rect);
+    if (state.text_editor) out.push_back(editor_box(state, *state.text_editor));
     if (state.picker_box) out.push_back(*state.picker_box);
     if (state.hint_panel.rect) out.push_back(*state.hint_panel.rect);
     return out;
@@ -406,7 +408,7 @@ void paint_object_handles(Layer& c) {
 
 // The editor draws its box, text, caret and composition from the text-input module, in place of the
 // annotation it edits (which the annotation layer leaves out).
-void paint_text_editor(Layer&) {}
+void paint_text_editor(Layer& c) { paint_text_editor_layer(c.state, c.frame, c.d); }
 
 // ---- 6. Selection frame or snapped outline ----------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "overlay/results.h"
 #include "overlay/selection_state.h"
 #include "overlay/snap/window_snap.h"
+#include "overlay/textinput/text_editor.h"
 #include "overlay/toolbar/toolbar_commands.h"
 #include "render/watermark/watermark.h"
 
@@ -53,6 +54,7 @@ void on_mouse_down(OverlayState& state, OverlayEffects& fx, const MouseDownEvent
     clear_toolbar_hover(state, fx);
     if (toolbar_press(state, fx, e.point)) return;
     if (popup_press(state, fx, e.point)) return;
+    commit_text_edit(state, fx);
     selection_press(state, fx, e.point, e.mods);
 }
 
@@ -150,7 +152,10 @@ void on_timer(OverlayState& state, OverlayEffects& fx, const TimerEvent& e) {
 // The session starts over on the frame that was on screen.
 void on_recapture(OverlayState& state, OverlayEffects& fx) {
     if (state.pin_edit) return;
-    state.text_editor.reset();
+    if (state.text_editor) {
+        state.text_editor.reset();
+        fx.set_ime_enabled(false);
+    }
     state.font_list.open = false;
     state.color_panel.open = false;
     state.color_panel.drag = ColorPanelDrag::None;
@@ -275,7 +280,7 @@ void handle_event(OverlayState& state, const OverlayEvent& event, OverlayEffects
                 else if (e.kind == WorkerResultKind::QuickSaveDone) on_quick_save_done(state, fx);
                 else take_control_snap_reply(state, fx, e.time);
             }
-            // IME text belongs to the text input layer.
+            else if constexpr (std::is_same_v<E, ImeTextEvent>) editor_text_event(state, fx, e);
         },
         event);
 }

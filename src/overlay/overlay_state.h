@@ -275,6 +275,11 @@ struct TextEditor {
     bool single_line = false;
     bool watermark = false;
     bool select_all = false;
+    // The target was added to the document when the editor opened (a text watermark just drawn) and
+    // that document edit is still open: committing text finishes it as one step, no text undoes it.
+    bool created = false;
+    // Where the editor was last painted, so a shrinking text repaints what it leaves.
+    std::optional<IRect> shown_box;
 };
 
 struct Toast {

@@ -15,6 +15,7 @@
 #include "overlay/results.h"
 #include "overlay/selection_state.h"
 #include "overlay/snap/window_snap.h"
+#include "overlay/textinput/text_editor.h"
 #include "overlay/toolbar/colorpanel/color_panel.h"
 #include "overlay/toolbar/dropdown_menu.h"
 #include "overlay/toolbar/fontlist/font_list.h"
@@ -124,7 +125,7 @@ void handle_cancel_key(OverlayState& state, OverlayEffects& fx, std::uint32_t co
     if (state.line_style_menu.open) return close_menu(state, fx, state.line_style_menu);
     if (state.badge_mark_menu.open) return close_menu(state, fx, state.badge_mark_menu);
     if (state.font_list.open) return close_font_list(state, fx);
-    if (state.text_editor) return;  // the editor commits itself (text input layer)
+    if (state.text_editor) return commit_text_edit(state, fx);
     if (!state.confirm_cancel || state.document.objects.empty()) return discard_and_close(state, fx);
     if (state.last_cancel_press && state.last_cancel_press->code == code &&
         now - state.last_cancel_press->time <= std::chrono::seconds(2)) {
@@ -199,8 +200,11 @@ void nudge(OverlayState& state, OverlayEffects& fx, int dx, int dy) {
 // ---- Keys -------------------------------------------------------------------------------------------
 
 void handle_key_down(OverlayState& state, OverlayEffects& fx, const KeyDownEvent& e) {
-    // While text is edited every key belongs to the editor (text input layer).
-    if (state.text_editor) return;
+    // While text is edited every key belongs to the editor.
+    if (state.text_editor) {
+        if (e.vk != kVkEscape) forget_cancel_press(state, fx);
+        return editor_key_down(state, fx, e);
+    }
     const std::uint32_t vk = e.vk;
     if (vk != kVkEscape) forget_cancel_press(state, fx);
 
@@ -283,7 +287,7 @@ void handle_wheel(OverlayState& state, OverlayEffects& fx, const WheelEvent& e) 
     if (scroll_font_list(state, fx, p, up)) return;
     if (point_in_color_panel(state, p) || point_in_line_style_menu(state, p)) return;
     if (wheel_step_snap(state, fx, e.delta)) return;
-    if (state.text_editor) return;  // the editor's font size (text input layer)
+    if (state.text_editor) return wheel_in_text_editor(state, fx, e.mods.ctrl ? 3 : 1, up);
     const int step = (e.mods.ctrl ? 3 : 1) * (up ? 1 : -1);
     const PointF pf{static_cast<float>(p.x), static_cast<float>(p.y)};
     std::optional<std::size_t> target = hit_test_objects(state, pf);

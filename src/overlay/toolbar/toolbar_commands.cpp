@@ -9,6 +9,7 @@
 #include "common/debug_log.h"
 #include "common/num.h"
 #include "editor/document.h"
+#include "overlay/textinput/text_editor.h"
 #include "overlay/objedit/object_edit.h"
 #include "overlay/overlay_geometry.h"
 #include "overlay/palette.h"
@@ -65,7 +66,7 @@ void set_badge_mark(OverlayState& state, OverlayEffects& fx, BadgeMark mark) {
 
 void set_watermark_source(OverlayState& state, OverlayEffects& fx, bool image) {
     if (image == current_watermark_settings(state).image) return;
-    // An open text editor is committed here by the text-input layer once it exists.
+    commit_text_edit(state, fx);
     state.watermark_is_image = image;
     if (!image || state.watermark_image_path || choose_watermark_image(state, fx, false))
         select_object(state, fx, std::nullopt);
@@ -476,6 +477,7 @@ void apply_text_property(OverlayState& state, OverlayEffects& fx, const TextProp
         TextEditor& e = *state.text_editor;
         if (apply_font_change(change, e.font_family, e.font_size, e.bold, e.italic)) {
             copy_to_defaults(state, change);
+            editor_relayout(state, fx);
             repaint_bar(state, fx);
         }
         return;
