@@ -16,6 +16,7 @@
 #include "common/num.h"
 #include "editor/annotation_render.h"
 #include "overlay/overlay_geometry.h"
+#include "overlay/picker.h"
 #include "overlay/selection_state.h"
 #include "overlay/textinput/text_editor.h"
 #include "overlay/toolbar/tip/tooltip.h"
@@ -534,9 +535,11 @@ void paint_toast(Layer& c) {
 
 // ---- 16. Magnifier ----------------------------------------------------------------------------------
 
-// The colour picker's magnifier and info box come with the picker module; its box already takes part
-// in the dirty rectangle.
-void paint_picker(Layer&) {}
+// The colour picker's info box (picker.h); its box takes part in the dirty rectangle.
+void paint_picker(Layer& c) {
+    if (c.state.picker_box && rects_overlap(grow_rect(*c.state.picker_box, 2), c.d))
+        paint_picker_box(c.state, c.frame, c.text);
+}
 
 // ---- 17. Hint panel ---------------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "overlay/interaction/pointer.h"
 #include "overlay/objedit/object_edit.h"
 #include "overlay/overlay_geometry.h"
+#include "overlay/picker.h"
 #include "overlay/results.h"
 #include "overlay/selection_state.h"
 #include "overlay/snap/window_snap.h"
@@ -51,6 +52,7 @@ void on_mouse_down(OverlayState& state, OverlayEffects& fx, const MouseDownEvent
     case MouseButton::Left: break;
     }
     forget_cancel_press(state, fx);
+    state.shift_tap = false;
     clear_toolbar_hover(state, fx);
     if (toolbar_press(state, fx, e.point)) return;
     if (popup_press(state, fx, e.point)) return;
@@ -82,10 +84,7 @@ void on_mouse_move(OverlayState& state, OverlayEffects& fx, const MouseMoveEvent
     update_popup_hover(state, fx, e.point);
     update_cursor(state, fx, e.point, e.mods);
     update_toolbar_hover(state, fx, e.point);
-    if (picker_active(state)) {
-        state.sample_point = e.point;
-        state.picked_color = sample_clean_pixel(state, e.point.x, e.point.y);
-    }
+    update_picker_sample(state, fx, e.point);
     state.pointer = e.point;
     update_hint_panel(state, fx);
 }

@@ -445,6 +445,8 @@ struct OverlayState {
     std::optional<Rgba> picked_color;
     std::optional<IRect> picker_box;
     ColorTextFormat picker_format = ColorTextFormat::Hex;
+    // Shift went down with no other key or button since: only such a lone tap cycles the format.
+    bool shift_tap = false;
     HintPanel hint_panel;
 
     // Results and notices

@@ -12,6 +12,7 @@
 #include "overlay/overlay_geometry.h"
 #include "overlay/overlay_handlers.h"
 #include "overlay/palette.h"
+#include "overlay/picker.h"
 #include "overlay/results.h"
 #include "overlay/selection_state.h"
 #include "overlay/snap/window_snap.h"
@@ -177,8 +178,7 @@ void nudge(OverlayState& state, OverlayEffects& fx, int dx, int dy) {
                           std::clamp(old.y + (dy > 0) - (dy < 0), 0, std::max(0, H - 1))};
         if (next == old) return;
         state.sample_point = next;
-        state.picked_color = sample_clean_pixel(state, next.x, next.y);
-        if (state.picker_box) fx.repaint(*state.picker_box);
+        refresh_picker(state, fx);
         return;
     }
     if (gesture_in_progress(state)) return;
@@ -200,6 +200,9 @@ void nudge(OverlayState& state, OverlayEffects& fx, int dx, int dy) {
 // ---- Keys -------------------------------------------------------------------------------------------
 
 void handle_key_down(OverlayState& state, OverlayEffects& fx, const KeyDownEvent& e) {
+    // Shift+arrow or Ctrl+Shift+Z is not a tap of Shift: its release must not cycle the picker format.
+    if (e.vk == kVkShift) state.shift_tap = state.shift_tap || !e.repeat;
+    else state.shift_tap = false;
     // While text is edited every key belongs to the editor.
     if (state.text_editor) {
         if (e.vk != kVkEscape) forget_cancel_press(state, fx);
@@ -270,10 +273,13 @@ void handle_key_up(OverlayState& state, OverlayEffects& fx, const KeyUpEvent& e)
         return refresh_cursor(state, fx);
     }
     if (e.vk == kVkSnapshot) return dispatch_overlay_key(state, fx, kVkSnapshot);
-    if (e.vk == kVkShift && picker_info_visible(state)) {
+    if (e.vk == kVkShift) {
+        const bool tap = state.shift_tap;
+        state.shift_tap = false;
+        if (!tap || !picker_info_visible(state)) return;
         state.picker_format = static_cast<ColorTextFormat>((static_cast<int>(state.picker_format) + 1) % 3);
         relay_slots().pending_picker_format.put(state.picker_format);
-        if (state.picker_box) fx.repaint(grow_rect(*state.picker_box, 2));
+        refresh_picker(state, fx);
     }
 }
 
