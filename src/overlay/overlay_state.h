@@ -445,6 +445,9 @@ struct OverlayState {
     std::optional<Rgba> picked_color;
     std::optional<IRect> picker_box;
     ColorTextFormat picker_format = ColorTextFormat::Hex;
+    // The object the last arrow key moved and the undo depth it left: an auto-repeat of that key moving
+    // the same object again extends that one undo step.
+    std::optional<std::pair<std::size_t, std::size_t>> nudge_run;
     // Shift went down with no other key or button since: only such a lone tap cycles the format.
     bool shift_tap = false;
     HintPanel hint_panel;

@@ -170,7 +170,7 @@ bool match_save_hotkeys(OverlayState& state, OverlayEffects& fx, std::uint32_t k
 
 // ---- Nudge ------------------------------------------------------------------------------------------
 
-void nudge(OverlayState& state, OverlayEffects& fx, int dx, int dy) {
+void nudge(OverlayState& state, OverlayEffects& fx, int dx, int dy, bool repeat) {
     if (picker_info_visible(state)) {
         const int W = static_cast<int>(state.image_width), H = static_cast<int>(state.image_height);
         const IPoint old = state.sample_point;
@@ -183,7 +183,11 @@ void nudge(OverlayState& state, OverlayEffects& fx, int dx, int dy) {
     }
     if (gesture_in_progress(state)) return;
     if (selected_annotation(state)) {
-        nudge_selected_object(state, fx, dx, dy);
+        const std::size_t index = *state.selected_object;
+        const bool extend = repeat && state.nudge_run && state.nudge_run->first == index &&
+                            state.nudge_run->second == state.document.undo.size() && !state.document.undo.empty();
+        if (nudge_selected_object(state, fx, dx, dy, extend))
+            state.nudge_run = std::pair{index, state.document.undo.size()};
         return;
     }
     if (state.pin_edit || !state.selection) return;
@@ -261,7 +265,7 @@ void handle_key_down(OverlayState& state, OverlayEffects& fx, const KeyDownEvent
         const int d = e.mods.shift ? 5 : 1;
         const int dx = vk == kVkLeft ? -d : (vk == kVkRight ? d : 0);
         const int dy = vk == kVkUp ? -d : (vk == kVkDown ? d : 0);
-        return nudge(state, fx, dx, dy);
+        return nudge(state, fx, dx, dy, e.repeat);
     }
     const std::uint32_t tool = tool_for_key(state, vk);
     if (tool != kToolNone) select_tool_command(state, fx, static_cast<std::uint8_t>(tool));
