@@ -19,6 +19,7 @@
 #include "overlay/picker.h"
 #include "overlay/selection_state.h"
 #include "overlay/textinput/text_editor.h"
+#include "overlay/toolbar/colorpanel/color_panel.h"
 #include "overlay/toolbar/tip/tooltip.h"
 #include "overlay/toolbar/toolbar_paint.h"
 #include "render/draw.h"
@@ -483,8 +484,10 @@ void paint_font_list(Layer& c) {
     if (piece_touches(c, c.state.font_list.open, c.state.font_list.rect))
         paint_font_list_popup(c.frame, c.state, c.text);
 }
-// The colour panel comes with its own module; its rectangle already takes part in the dirty rectangle.
-void paint_color_panel(Layer&) {}
+// The colour panel (colorpanel/color_panel.h).
+void paint_color_panel(Layer& c) {
+    if (piece_touches(c, c.state.color_panel.open, c.state.color_panel.rect)) paint_color_panel_into(c.state, c.frame);
+}
 void paint_line_style_menu(Layer& c) {
     if (piece_touches(c, c.state.line_style_menu.open, c.state.line_style_menu.rect))
         paint_line_style_menu_popup(c.frame, c.state);

@@ -16,6 +16,7 @@
 #include "overlay/selection_state.h"
 #include "overlay/snap/window_snap.h"
 #include "overlay/textinput/text_editor.h"
+#include "overlay/toolbar/colorpanel/color_panel.h"
 #include "overlay/toolbar/toolbar_commands.h"
 #include "render/watermark/watermark.h"
 
@@ -64,10 +65,7 @@ void on_mouse_up(OverlayState& state, OverlayEffects& fx, const MouseUpEvent& e)
     if (state.toast && (e.button == MouseButton::Left || e.button == MouseButton::Right)) return;
     if (e.button == MouseButton::Right) return handle_cancel_key(state, fx, kCancelRightClick, e.time);
     if (e.button != MouseButton::Left) return;
-    if (state.color_panel.open && state.color_panel.drag != ColorPanelDrag::None) {
-        state.color_panel.drag = ColorPanelDrag::None;  // the panel layer publishes and commits
-        return;
-    }
+    if (color_panel_release(state, fx)) return;
     if (state.slider_drag.slider != kSliderNone) return end_slider_drag(state, fx);
     gesture_release(state, fx);
     update_cursor(state, fx, e.point, e.mods);
@@ -75,8 +73,7 @@ void on_mouse_up(OverlayState& state, OverlayEffects& fx, const MouseUpEvent& e)
 
 void on_mouse_move(OverlayState& state, OverlayEffects& fx, const MouseMoveEvent& e) {
     if (state.toast) return;
-    const bool panel_takes = state.color_panel.open &&
-                             (state.color_panel.drag != ColorPanelDrag::None || rect_contains(state.color_panel.rect, e.point));
+    const bool panel_takes = color_panel_move(state, fx, e.point);
     const bool slider_takes = state.slider_drag.slider != kSliderNone;
     if (slider_takes) update_slider_drag(state, fx, e.point.x);
     if (!panel_takes && !slider_takes) gesture_move(state, fx, e.point, e.mods);

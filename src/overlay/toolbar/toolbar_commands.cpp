@@ -238,11 +238,7 @@ bool toolbar_press(OverlayState& state, OverlayEffects& fx, IPoint p) {
 }
 
 bool popup_press(OverlayState& state, OverlayEffects& fx, IPoint p) {
-    if (state.color_panel.open) {
-        // The panel's own presses belong to the colour panel, which is not built; outside it closes.
-        if (rect_contains(state.color_panel.rect, p)) return true;
-        close_color_panel(state, fx);
-    }
+    if (color_panel_press(state, fx, p)) return true;
     if (state.line_style_menu.open) {
         const bool inside = menu_contains(state.line_style_menu, p);
         if (inside) {
@@ -282,7 +278,10 @@ bool toolbar_double_click(OverlayState& state, OverlayEffects& fx, IPoint p) {
         regenerate_gradient_palette(state);
         repaint_bar(state, fx);
     }
-    // A swatch slot opens the colour panel, which is not built yet: its first click already chose it.
+    else if (const std::optional<IRect> button = toolbar_button_rect(*state.toolbar, c)) {
+        close_font_list(state, fx);
+        open_color_panel(state, fx, static_cast<std::uint32_t>(c.slot), *button);
+    }
     return true;
 }
 
