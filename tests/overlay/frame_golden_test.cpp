@@ -23,6 +23,7 @@
 #include "render/golden.h"
 #include "render/watermark/watermark.h"
 #include "common/num.h"
+#include "overlay/toolbar/colorpanel/color_panel.h"
 #include "support/fixed_text.h"
 
 namespace velmora {
@@ -305,6 +306,37 @@ const std::vector<Scene>& scenes() {
              s.send(ImeTextEvent{ImeTextKind::Char, u"a", {}});
              s.send(ImeTextEvent{ImeTextKind::Composition, u"ni hao", {}});
              ASSERT_EQ(s.state.text_editor->composition.size(), 6u);
+         }},
+        // The colour panel over a selection, opened on a blue swatch, with the black preset hovered.
+        {"color_panel", 0,
+         [](Session& s) {
+             s.select(kSelection);
+             ColorPanel& p = s.state.color_panel;
+             p.open = true;
+             p.scale = s.state.ui_scale;
+             p.hue = 210, p.saturation = 0.8f, p.value = 0.9f;
+             p.hovered_preset = 1;
+             p.rect = IRect{40, 10, scaled_px(208, p.scale), scaled_px(14, p.scale) + scaled_px(104, p.scale) +
+                                                              2 * scaled_px(24, p.scale) + 5 * scaled_px(8, p.scale)};
+             s.fx->repaint(grow_rect(p.rect, 2));
+             const Canvas& f = s.state.frame_canvas;
+             const IRect bar = hue_bar_rect(p), sq = sv_square_rect(p);
+             // The hue bar starts red and turns green a third of the way along.
+             const PremulPixel start = f.pixel(bar.x + 1, bar.y + bar.height / 2);
+             EXPECT_GT(start.r, 240);
+             EXPECT_LT(start.g, 20);
+             const PremulPixel third = f.pixel(bar.x + bar.width / 3, bar.y + bar.height / 2);
+             EXPECT_GT(third.g, 240);
+             EXPECT_LT(third.r, 20);
+             // The square: white at its top-left, black along its bottom.
+             EXPECT_GT(f.pixel(sq.x + 1, sq.y + 1).b, 240);
+             EXPECT_GT(f.pixel(sq.x + 1, sq.y + 1).r, 240);
+             EXPECT_LT(f.pixel(sq.x + sq.width / 4, sq.y + sq.height - 1).g, 10);
+             // Preset 3 (#E53935) is filled with its colour (at scale 1.5 the presets lie below the image).
+             const IRect p3 = swatch_rect(p, 3);
+             if (p3.y + p3.height <= f.height()) {
+                 EXPECT_EQ(f.pixel(p3.x + p3.width / 2, p3.y + p3.height / 2), (PremulPixel{0xE5, 0x39, 0x35, 255}));
+             }
          }},
         // Before a selection: the picker box beside the pointer with the magnifier of the pixels around it.
         {"picker", 0,

@@ -111,7 +111,8 @@ void drag_color_panel(ColorPanel& p, IPoint pt) {
 // ---- Colour maths -----------------------------------------------------------------------------------
 
 Rgba hsv_to_rgba(float hue, float saturation, float value) {
-    float h = std::fmod(hue, 360.0f);
+    // A hue that is not a finite number counts as 0 (red), so a grey stays grey.
+    float h = std::isfinite(hue) ? std::fmod(hue, 360.0f) : 0.0f;
     if (h < 0) h += 360.0f;
     h /= 60.0f;
     const float s = std::clamp(saturation, 0.0f, 1.0f), v = std::clamp(value, 0.0f, 1.0f);
@@ -119,7 +120,7 @@ Rgba hsv_to_rgba(float hue, float saturation, float value) {
     const float x = c * (1.0f - std::fabs(std::fmod(h, 2.0f) - 1.0f));
     const float m = v - c;
     float r = 0, g = 0, b = 0;
-    switch (std::isnan(h) ? 0 : static_cast<int>(std::floor(h))) {
+    switch (static_cast<int>(std::floor(h))) {
         case 0: r = c, g = x; break;
         case 1: r = x, g = c; break;
         case 2: g = c, b = x; break;
