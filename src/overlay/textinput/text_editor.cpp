@@ -273,6 +273,40 @@ PastedText filter_pasted_text(std::u32string_view text) {
 
 // ---- Geometry ---------------------------------------------------------------------------------------
 
+namespace {
+
+// One key asks for the same layout several times (the repaint, the frame's dirty rectangle, the painter,
+// the IME windows); a layout of a long text costs milliseconds, so the last answers are kept.
+struct LayoutMemo {
+    const TextEngine* engine = nullptr;
+    std::string text;
+    TextStyle style;
+    std::optional<float> wrap;
+    std::optional<TextSize> size;
+    std::optional<std::pair<std::size_t, CaretPosition>> caret;
+    std::optional<float> empty_line;
+};
+
+LayoutMemo& memo_for(TextEngine& engine, const std::string& text, const TextStyle& style, std::optional<float> wrap) {
+    thread_local LayoutMemo memo;
+    if (memo.engine != &engine || memo.style != style) memo.empty_line.reset();
+    if (memo.engine != &engine || memo.text != text || memo.style != style || memo.wrap != wrap) {
+        const std::optional<float> empty_line = memo.empty_line;
+        memo = LayoutMemo{&engine, text, style, wrap, std::nullopt, std::nullopt, empty_line};
+    }
+    return memo;
+}
+
+}  // namespace
+
+TextSize editor_text_size(const OverlayState& state, const TextEditor& e) {
+    const TextStyle style = editor_text_style(e);
+    const std::string shown = editor_display_text(e);
+    LayoutMemo& m = memo_for(*state.text, shown, style, e.wrap);
+    if (!m.size) m.size = state.text->measure_wrapped(shown, style, e.wrap);
+    return *m.size;
+}
+
 std::string editor_display_text(const TextEditor& e) {
     std::u32string all = e.chars;
     all += e.composition;
@@ -284,13 +318,17 @@ TextStyle editor_text_style(const TextEditor& e) {
 }
 
 float editor_line_height(const OverlayState& state, const TextEditor& e) {
-    const TextBlock empty = state.text->layout_block("", editor_text_style(e), std::nullopt);
-    const float h = empty.lines.empty() ? 0 : empty.lines.front().height;
-    return std::max(h, 1.2f * e.font_size);
+    const TextStyle style = editor_text_style(e);
+    LayoutMemo& m = memo_for(*state.text, editor_display_text(e), style, e.wrap);
+    if (!m.empty_line) {
+        const TextBlock empty = state.text->layout_block("", style, std::nullopt);
+        m.empty_line = empty.lines.empty() ? 0 : empty.lines.front().height;
+    }
+    return std::max(*m.empty_line, 1.2f * e.font_size);
 }
 
 IRect editor_box(const OverlayState& state, const TextEditor& e) {
-    const TextSize size = state.text->measure_wrapped(editor_display_text(e), editor_text_style(e), e.wrap);
+    const TextSize size = editor_text_size(state, e);
     const float f = 0.3f * e.font_size;
     const int left = floor_px(e.x - f), top = floor_px(e.y - f);
     const int right = ceil_px(e.x + size.width + f);
@@ -303,7 +341,11 @@ IRect editor_box(const OverlayState& state, const TextEditor& e) {
 CaretPosition editor_caret(const OverlayState& state, const TextEditor& e) {
     const std::size_t caret = std::min(e.caret, e.chars.size());
     const std::size_t index = caret == e.chars.size() ? caret + e.composition.size() : caret;
-    return state.text->caret_position(editor_display_text(e), editor_text_style(e), e.wrap, index);
+    const TextStyle style = editor_text_style(e);
+    const std::string shown = editor_display_text(e);
+    LayoutMemo& m = memo_for(*state.text, shown, style, e.wrap);
+    if (!m.caret || m.caret->first != index) m.caret = std::pair{index, state.text->caret_position(shown, style, e.wrap, index)};
+    return m.caret->second;
 }
 
 IPoint ime_anchor(const OverlayState& state, const TextEditor& e) {

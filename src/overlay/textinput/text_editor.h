@@ -70,6 +70,8 @@ bool is_badge_char(char32_t c);
 // The committed text followed by the composition, as UTF-8.
 std::string editor_display_text(const TextEditor& editor);
 TextStyle editor_text_style(const TextEditor& editor);
+// The display text's laid-out size with the editor's wrap.
+TextSize editor_text_size(const OverlayState& state, const TextEditor& editor);
 // max(height of an empty line, 1.2 x size).
 float editor_line_height(const OverlayState& state, const TextEditor& editor);
 // The box around the display text, grown by 0.3 x size, with the notice.

@@ -35,7 +35,7 @@ void paint_text_editor_layer(const OverlayState& state, Canvas& canvas, IRect di
     const std::string shown = editor_display_text(e);
 
     if (e.select_all && !e.single_line && !e.chars.empty()) {
-        const TextSize size = text.measure_wrapped(shown, style, e.wrap);
+        const TextSize size = editor_text_size(state, e);
         Painter p(canvas);
         p.fill_rect(RectF{e.x - m / 4, e.y - m / 4, e.x - m / 4 + std::max(size.width + m / 2, 1.0f),
                           e.y - m / 4 + m / 2 + std::max(size.height, line)},
