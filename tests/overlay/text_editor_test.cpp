@@ -10,6 +10,7 @@
 #include "common/utf.h"
 #include "overlay/interaction/keys.h"
 #include "overlay/textinput/text_editor.h"
+#include "overlay/toolbar/toolbar_commands.h"
 #include "overlay_fixture.h"
 
 namespace velmora::testing {
@@ -374,6 +375,29 @@ INSTANTIATE_TEST_SUITE_P(Overlay, WatermarkEditor,
                                            WatermarkEnd{"enter_empty", {Key{kVkReturn}}, false},
                                            WatermarkEnd{"escaped", {Chars{u"Hi"}, Key{kVkEscape}}, false}),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST(TextEditor, SizeChangesInTheWatermarkEditorStepTheWatermark) {
+    OverlayFixture f;
+    f.select(kSel);
+    f.arm(AnnotationKind::Watermark);
+    f.drag({100, 100}, {200, 160});
+    ASSERT_TRUE(f.state.text_editor.has_value());
+    run_step(f, Chars{u"Hi"});
+    const RectF before = object_bounds(f.state.document.objects[0]);
+    const float size_before = f.state.text_editor->font_size;
+    TextPropertyChange bigger;
+    bigger.kind = TextPropertyChange::Kind::Size;
+    bigger.size = size_before + 3;
+    apply_text_property(f.state, f.fx, bigger);
+    ASSERT_TRUE(f.state.text_editor.has_value());
+    EXPECT_NE(object_bounds(f.state.document.objects[0]), before);
+    EXPECT_GT(f.state.text_editor->font_size, size_before);  // the editor follows the watermark
+    EXPECT_EQ(text_of_editor(f), "Hi");
+    f.key(kVkReturn);
+    ASSERT_EQ(f.state.document.objects.size(), 1u);
+    const auto& content = *f.state.document.objects[0].as<WatermarkData>()->content;
+    EXPECT_EQ(text_of(std::get<WatermarkText>(content).text), "Hi");
+}
 
 // ---- Geometry ---------------------------------------------------------------------------------------
 

@@ -472,6 +472,12 @@ void copy_to_defaults(OverlayState& state, const TextPropertyChange& c) {
 }  // namespace
 
 void apply_text_property(OverlayState& state, OverlayEffects& fx, const TextPropertyChange& change) {
+    if (state.text_editor && state.text_editor->watermark && change.kind == TextPropertyChange::Kind::Size) {
+        // The watermark's size is its box or scale: the step goes there, the editor follows it.
+        const float size = state.text_editor->font_size;
+        if (std::fabs(change.size - size) >= 0.01f) wheel_in_text_editor(state, fx, 1, change.size > size);
+        return;
+    }
     if (state.text_editor) {
         TextEditor& e = *state.text_editor;
         if (apply_font_change(change, e.font_family, e.font_size, e.bold, e.italic)) {
