@@ -10,6 +10,7 @@
 #include "overlay/color_text.h"
 #include "overlay/overlay_geometry.h"
 #include "overlay/selection_state.h"
+#include "render/draw.h"
 #include "render/paint.h"
 
 namespace velmora {
@@ -38,6 +39,37 @@ TextSize measured(TextPainter& text, const std::string& s, const TextStyle& font
     if (cache.size() >= 64) cache.erase(cache.begin());
     cache.push_back({s, font, &text, size});
     return size;
+}
+
+// The two texts drawn once into canvases of their own and copied on later frames: a pointer move repaints
+// the box every time, and drawing glyphs is most of its cost. Kept per engine, text, font and colour.
+const Canvas* rendered(TextPainter& text, const std::string& s, const TextStyle& font, Rgba color, TextSize size) {
+    struct Entry {
+        const TextPainter* painter;
+        std::string text;
+        TextStyle font;
+        Rgba color;
+        Canvas canvas;
+    };
+    thread_local std::vector<Entry> cache;
+    for (const Entry& e : cache)
+        if (e.painter == &text && e.color == color && e.text == s && e.font == font) return &e.canvas;
+    auto canvas = Canvas::create(std::max(1, static_cast<int>(std::ceil(size.width)) + 1),
+                                 std::max(1, static_cast<int>(std::ceil(size.height)) + 1));
+    if (!canvas) return nullptr;
+    text.draw(*canvas, 0, 0, s, font, color, Affine{});
+    if (cache.size() >= 16) cache.erase(cache.begin());
+    cache.push_back({&text, s, font, color, std::move(*canvas)});
+    return &cache.back().canvas;
+}
+
+// The text at whole pixels, from the cache when it can be made.
+void draw_cached_text(Canvas& frame, TextPainter& text, float x, float y, const std::string& s, const TextStyle& font,
+                      Rgba color, TextSize size) {
+    const float px = std::round(x), py = std::round(y);
+    if (const Canvas* c = rendered(text, s, font, color, size))
+        draw_canvas(frame, *c, Affine::translate(px, py), 1, ImageFilter::Nearest);
+    else text.draw(frame, px, py, s, font, color, Affine{});
 }
 
 // A straight colour over an opaque frame pixel, by integers.
@@ -191,11 +223,11 @@ void paint_picker_box(const OverlayState& state, Canvas& frame, TextPainter& tex
     const float row_y = static_cast<float>(panel.y) + p;
     const IRect sq{static_cast<int>(row_x), static_cast<int>(row_y), static_cast<int>(square), static_cast<int>(square)};
     if (state.picked_color) fill_rounded_rect(frame, sq, 2 * s, *state.picked_color, theme.swatch_border);
-    text.draw(frame, row_x + square + gap, row_y + (square - v.height) / 2, texts->value, value_font(s), theme.text,
-              Affine{});
+    draw_cached_text(frame, text, row_x + square + gap, row_y + (square - v.height) / 2, texts->value, value_font(s),
+                     theme.text, v);
     const float hint_y = row_y + std::max(square, v.height) + 5 * s;
-    text.draw(frame, static_cast<float>(panel.x) + (static_cast<float>(panel.width) - hs.width) / 2, hint_y, texts->hint,
-              hint_font, theme.secondary_text, Affine{});
+    draw_cached_text(frame, text, static_cast<float>(panel.x) + (static_cast<float>(panel.width) - hs.width) / 2, hint_y,
+                     texts->hint, hint_font, theme.secondary_text, hs);
 }
 
 }  // namespace velmora
