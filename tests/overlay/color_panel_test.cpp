@@ -1,5 +1,6 @@
 // color_panel_test.cpp: the colour panel's HSV maths, its opening from a swatch button, presses, drags and
 // releases on the swatch and on the selected annotation, with the undo steps they leave.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -8,6 +9,8 @@
 #include "app/relay_slots.h"
 #include "i18n/texts.h"
 #include "overlay/color_text.h"
+#include "overlay/overlay_geometry.h"
+#include "overlay/textinput/text_editor.h"
 #include "overlay/toolbar/colorpanel/color_panel.h"
 #include "overlay/toolbar/toolbar_commands.h"
 #include "overlay/toolbar/toolbar_layout.h"
@@ -141,6 +144,29 @@ TEST(ColorPanel, ADragDropsTheGradientOfAnObjectDrawnWithIt) {
     f.drag_square(h.saturation, h.value, h.saturation, h.value);
     EXPECT_FALSE(f.state.document.objects[0].style.gradient.has_value());
     EXPECT_EQ(f.state.document.undo.size(), steps + 1);
+}
+
+TEST(ColorPanel, APresetWhileTypingKeepsTheTextAndColoursIt) {
+    PanelFixture f;
+    f.arm(AnnotationKind::Text);
+    f.press(150, 250);
+    f.release(150, 250);
+    f.send(ImeTextEvent{ImeTextKind::Char, u"a", {}});
+    f.open();
+    ASSERT_TRUE(f.state.text_editor.has_value());
+    const IRect green = swatch_rect(f.state.color_panel, 6);
+    f.fx.clear();
+    f.press(green.x + 2, green.y + 2);
+    f.release(green.x + 2, green.y + 2);
+    ASSERT_TRUE(f.state.text_editor.has_value());  // a press on the panel is not a click away
+    const IRect box = editor_box(f.state, *f.state.text_editor);
+    EXPECT_TRUE(std::any_of(f.fx.repaints.begin(), f.fx.repaints.end(),
+                            [&](IRect r) { return r == grow_rect(box, 2); }));
+    f.key(0x1B);  // the first Esc closes the panel, the typed text stays
+    ASSERT_TRUE(f.state.text_editor.has_value());
+    f.key(0x0D);
+    ASSERT_EQ(f.state.document.objects.size(), 1u);
+    EXPECT_EQ(f.state.document.objects[0].style.color, (Rgba{0x43, 0xA0, 0x47, 255}));
 }
 
 }  // namespace

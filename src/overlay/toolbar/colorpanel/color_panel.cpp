@@ -11,6 +11,7 @@
 #include "overlay/overlay_geometry.h"
 #include "overlay/palette.h"
 #include "overlay/selection_state.h"
+#include "overlay/textinput/text_editor.h"
 #include "render/draw.h"
 #include "render/paint.h"
 
@@ -37,7 +38,11 @@ void show_on_selected(OverlayState& state, OverlayEffects& fx, Rgba color) {
     repaint_object_change(state, fx, area);
 }
 
-void repaint_panel(const OverlayState& state, OverlayEffects& fx) { fx.repaint(grow_rect(state.color_panel.rect, 2)); }
+void repaint_panel(const OverlayState& state, OverlayEffects& fx) {
+    fx.repaint(grow_rect(state.color_panel.rect, 2));
+    // A text being typed is shown in the swatch colour it will be committed with.
+    if (state.text_editor) fx.repaint(grow_rect(editor_box(state, *state.text_editor), 2));
+}
 
 void repaint_bar(const OverlayState& state, OverlayEffects& fx) {
     if (state.toolbar) fx.repaint(grow_rect(state.toolbar->bar, 2));
