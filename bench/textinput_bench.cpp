@@ -44,7 +44,9 @@ struct NullPresenter final : FramePresenter {
 class BenchEffects final : public QuietOverlayEffects {
   public:
     BenchEffects(OverlayState& state, FramePool& pool) : state_(state), pool_(pool) {}
-    void repaint(IRect rect) override { repaint_rect(state_, rect, presenter_, FrameOptions{&pool_, OverlayClock::now()}); }
+    void repaint(IRect rect) override {
+        repaint_rect(state_, rect, presenter_, FrameOptions{&pool_, OverlayClock::now()});
+    }
 
   private:
     OverlayState& state_;
@@ -84,8 +86,10 @@ void BM_KeyInto500CharText(benchmark::State& st) {
         s.send(ImeTextEvent{ImeTextKind::Char, std::u16string(1, words[std::size_t(i) % words.size()]), {}});
     bool typed = false;
     for (auto _ : st) {
-        if (typed) s.send(KeyDownEvent{0x08, {}, false, false, false, {}});
-        else s.send(ImeTextEvent{ImeTextKind::Char, u"x", {}});
+        if (typed)
+            s.send(KeyDownEvent{0x08, {}, false, false, false, {}});
+        else
+            s.send(ImeTextEvent{ImeTextKind::Char, u"x", {}});
         typed = !typed;
     }
     st.SetLabel("one key: relayout and frame");
@@ -114,9 +118,15 @@ void BM_Text500Parts(benchmark::State& st) {
     if (!canvas) std::abort();
     for (auto _ : st) {
         switch (st.range(0)) {
-            case 0: benchmark::DoNotOptimize(text.measure_wrapped(s, style, 1300.0f)); break;
-            case 1: benchmark::DoNotOptimize(text.caret_position(s, style, 1300.0f, 250)); break;
-            default: text.draw_wrapped(*canvas, 10, 10, s, style, Rgba{255, 0, 0, 255}, Affine{}, 1300.0f); break;
+            case 0:
+                benchmark::DoNotOptimize(text.measure_wrapped(s, style, 1300.0f));
+                break;
+            case 1:
+                benchmark::DoNotOptimize(text.caret_position(s, style, 1300.0f, 250));
+                break;
+            default:
+                text.draw_wrapped(*canvas, 10, 10, s, style, Rgba{255, 0, 0, 255}, Affine{}, 1300.0f);
+                break;
         }
     }
     st.SetLabel(st.range(0) == 0 ? "measure" : st.range(0) == 1 ? "caret" : "draw");

@@ -26,7 +26,9 @@ struct NullPresenter final : FramePresenter {
 class BenchEffects final : public OverlayEffects {
   public:
     BenchEffects(OverlayState& state, FramePool& pool) : state_(state), pool_(pool) {}
-    void repaint(IRect rect) override { repaint_rect(state_, rect, presenter_, FrameOptions{&pool_, OverlayClock::now()}); }
+    void repaint(IRect rect) override {
+        repaint_rect(state_, rect, presenter_, FrameOptions{&pool_, OverlayClock::now()});
+    }
     bool set_timer(std::uint32_t, std::uint32_t) override { return true; }
     void kill_timer(std::uint32_t) override {}
     void set_cursor(CursorKind) override {}
@@ -37,7 +39,8 @@ class BenchEffects final : public OverlayEffects {
     void start_quick_save_job(QuickSaveJob) override {}
     void start_save_as_job(SaveJob) override {}
     std::optional<std::string> choose_save_path(const SaveDialogRequest&) override { return std::nullopt; }
-    PinPostResult post_pin_image(PinMessage, const StraightRgbaImage&, std::int32_t, std::int32_t, WindowHandle) override {
+    PinPostResult post_pin_image(PinMessage, const StraightRgbaImage&, std::int32_t, std::int32_t,
+                                 WindowHandle) override {
         return PinPostResult::Posted;
     }
     void show_error(std::string_view) override {}
@@ -82,7 +85,9 @@ int run() {
         repaint_all(state, presenter, FrameOptions{&pool, OverlayClock::now()});
         const auto send = [&](const OverlayEvent& e) { handle_event(state, e, fx); };
         if (scale == 2.0f) {
-            const double us = median_us(400, [&](int i) { send(MouseMoveEvent{{600 + i % 7, 400 + i % 5}, {}, {}}); });
+            const double us = median_us(400, [&](int i) {
+                send(MouseMoveEvent{{600 + i % 7, 400 + i % 5}, {}, {}});
+            });
             std::printf("picker pointer move at scale 2: median %.0f us\n", us);
             continue;
         }
@@ -95,10 +100,13 @@ int run() {
         if (!state.text_editor) return 1;
         const std::u16string words = u"the quick brown fox jumps over the lazy dog ";
         for (int i = 0; i < 500; ++i)
-            send(ImeTextEvent{ImeTextKind::Char, std::u16string(1, words[std::size_t(i) % words.size()]), {}});
+            send(
+                ImeTextEvent{ImeTextKind::Char, std::u16string(1, words[std::size_t(i) % words.size()]), {}});
         const double us = median_us(200, [&](int i) {
-            if (i % 2) send(KeyDownEvent{0x08, {}, false, false, false, {}});
-            else send(ImeTextEvent{ImeTextKind::Char, u"x", {}});
+            if (i % 2)
+                send(KeyDownEvent{0x08, {}, false, false, false, {}});
+            else
+                send(ImeTextEvent{ImeTextKind::Char, u"x", {}});
         });
         std::printf("one key into a 500-character text (relayout and frame): median %.0f us\n", us);
     }

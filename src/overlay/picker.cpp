@@ -43,7 +43,8 @@ TextSize measured(TextPainter& text, const std::string& s, const TextStyle& font
 
 // The two texts drawn once into canvases of their own and copied on later frames: a pointer move repaints
 // the box every time, and drawing glyphs is most of its cost. Kept per engine, text, font and colour.
-const Canvas* rendered(TextPainter& text, const std::string& s, const TextStyle& font, Rgba color, TextSize size) {
+const Canvas* rendered(TextPainter& text, const std::string& s, const TextStyle& font, Rgba color,
+                       TextSize size) {
     struct Entry {
         const TextPainter* painter;
         std::string text;
@@ -64,12 +65,13 @@ const Canvas* rendered(TextPainter& text, const std::string& s, const TextStyle&
 }
 
 // The text at whole pixels, from the cache when it can be made.
-void draw_cached_text(Canvas& frame, TextPainter& text, float x, float y, const std::string& s, const TextStyle& font,
-                      Rgba color, TextSize size) {
+void draw_cached_text(Canvas& frame, TextPainter& text, float x, float y, const std::string& s,
+                      const TextStyle& font, Rgba color, TextSize size) {
     const float px = std::round(x), py = std::round(y);
     if (const Canvas* c = rendered(text, s, font, color, size))
         draw_canvas(frame, *c, Affine::translate(px, py), 1, ImageFilter::Nearest);
-    else text.draw(frame, px, py, s, font, color, Affine{});
+    else
+        text.draw(frame, px, py, s, font, color, Affine{});
 }
 
 // A straight colour over an opaque frame pixel, by integers.
@@ -119,8 +121,10 @@ std::optional<IRect> layout_picker_info(IPoint sample, std::optional<Rgba> color
     const TextSize v = measured(text, texts->value, value_font(scale));
     const TextSize hs = measured(text, texts->hint, text.ui_font(15 * scale));
     const int M = magnifier_size(scale);
-    const int t = static_cast<int>(std::ceil(std::max(22 * scale + 7 * scale + v.width, hs.width) + 20 * scale));
-    const int tv = static_cast<int>(std::ceil(std::max(v.height, 22 * scale) + 20 * scale + 5 * scale + hs.height));
+    const int t =
+        static_cast<int>(std::ceil(std::max(22 * scale + 7 * scale + v.width, hs.width) + 20 * scale));
+    const int tv =
+        static_cast<int>(std::ceil(std::max(v.height, 22 * scale) + 20 * scale + 5 * scale + hs.height));
     const int W = std::max({M, t, round_to<int>(60 * scale), 1});
     const int H = M + S(4, scale) + tv;
     const int off = S(20, scale), m = S(4, scale);
@@ -132,9 +136,10 @@ std::optional<IRect> layout_picker_info(IPoint sample, std::optional<Rgba> color
 std::optional<IRect> layout_picker_info(const OverlayState& state) {
     const IRect image{0, 0, static_cast<int>(state.image_width), static_cast<int>(state.image_height)};
     // The monitor under the sample: on uneven layouts the capture holds areas no monitor shows.
-    const IRect bounds = monitor_rect_of(state, IRect{state.sample_point.x, state.sample_point.y, 1, 1}).value_or(image);
-    return layout_picker_info(state.sample_point, state.picked_color, state.picker_format, bounds, state.ui_scale,
-                              *state.text);
+    const IRect bounds =
+        monitor_rect_of(state, IRect{state.sample_point.x, state.sample_point.y, 1, 1}).value_or(image);
+    return layout_picker_info(state.sample_point, state.picked_color, state.picker_format, bounds,
+                              state.ui_scale, *state.text);
 }
 
 void refresh_picker(OverlayState& state, OverlayEffects& fx) {
@@ -190,7 +195,8 @@ void paint_picker_box(const OverlayState& state, Canvas& frame, TextPainter& tex
             const int sx = state.sample_point.x - half + c;
             if (sx < 0 || sx >= W) continue;
             const int left = std::max(x0 + c * cell, 0), right = std::min(x0 + (c + 1) * cell, frame.width());
-            for (int y = top; y < bottom; ++y) std::fill(frame.row(y) + left, frame.row(y) + std::max(left, right), src[sx]);
+            for (int y = top; y < bottom; ++y)
+                std::fill(frame.row(y) + left, frame.row(y) + std::max(left, right), src[sx]);
         }
     }
     const Rgba grid{0, 0, 0, 90};
@@ -221,12 +227,14 @@ void paint_picker_box(const OverlayState& state, Canvas& frame, TextPainter& tex
     const float row_w = square + gap + v.width;
     const float row_x = static_cast<float>(panel.x) + (static_cast<float>(panel.width) - row_w) / 2;
     const float row_y = static_cast<float>(panel.y) + p;
-    const IRect sq{static_cast<int>(row_x), static_cast<int>(row_y), static_cast<int>(square), static_cast<int>(square)};
+    const IRect sq{static_cast<int>(row_x), static_cast<int>(row_y), static_cast<int>(square),
+                   static_cast<int>(square)};
     if (state.picked_color) fill_rounded_rect(frame, sq, 2 * s, *state.picked_color, theme.swatch_border);
-    draw_cached_text(frame, text, row_x + square + gap, row_y + (square - v.height) / 2, texts->value, value_font(s),
-                     theme.text, v);
+    draw_cached_text(frame, text, row_x + square + gap, row_y + (square - v.height) / 2, texts->value,
+                     value_font(s), theme.text, v);
     const float hint_y = row_y + std::max(square, v.height) + 5 * s;
-    draw_cached_text(frame, text, static_cast<float>(panel.x) + (static_cast<float>(panel.width) - hs.width) / 2, hint_y,
+    draw_cached_text(frame, text,
+                     static_cast<float>(panel.x) + (static_cast<float>(panel.width) - hs.width) / 2, hint_y,
                      texts->hint, hint_font, theme.secondary_text, hs);
 }
 

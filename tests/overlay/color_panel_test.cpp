@@ -1,17 +1,18 @@
 // color_panel_test.cpp: the colour panel's HSV maths, its opening from a swatch button, presses, drags and
 // releases on the swatch and on the selected annotation, with the undo steps they leave.
+#include "overlay/toolbar/colorpanel/color_panel.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 #include "app/relay_slots.h"
 #include "i18n/texts.h"
 #include "overlay/color_text.h"
 #include "overlay/overlay_geometry.h"
 #include "overlay/textinput/text_editor.h"
-#include "overlay/toolbar/colorpanel/color_panel.h"
 #include "overlay/toolbar/toolbar_commands.h"
 #include "overlay/toolbar/toolbar_layout.h"
 #include "overlay_fixture.h"

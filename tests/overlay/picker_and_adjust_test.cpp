@@ -82,8 +82,10 @@ TEST_P(PickerShift, OnlyALoneTapCyclesTheFormat) {
     f.hover(40, 40);
     for (const auto& [down, vk] : GetParam().keys) {
         const ModifierState m{.shift = true, .ctrl = vk == 'Z'};
-        if (down) f.key(vk, m);
-        else f.send(KeyUpEvent{vk, {}, {}});
+        if (down)
+            f.key(vk, m);
+        else
+            f.send(KeyUpEvent{vk, {}, {}});
     }
     EXPECT_EQ(f.state.picker_format, GetParam().format);
     relay_slots().pending_picker_format.take();
@@ -91,14 +93,20 @@ TEST_P(PickerShift, OnlyALoneTapCyclesTheFormat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Overlay, PickerShift,
-    ::testing::Values(ShiftCase{"tap", {{true, kVkShift}, {false, kVkShift}}, ColorTextFormat::Rgb},
-                      ShiftCase{"held_tap", {{true, kVkShift}, {true, kVkShift}, {false, kVkShift}}, ColorTextFormat::Rgb},
-                      ShiftCase{"three_taps",
-                                {{true, kVkShift}, {false, kVkShift}, {true, kVkShift}, {false, kVkShift}, {true, kVkShift},
-                                 {false, kVkShift}},
-                                ColorTextFormat::Hex},
-                      ShiftCase{"shift_arrow", {{true, kVkShift}, {true, kVkRight}, {false, kVkShift}}, ColorTextFormat::Hex},
-                      ShiftCase{"ctrl_shift_z", {{true, kVkShift}, {true, 'Z'}, {false, kVkShift}}, ColorTextFormat::Hex}),
+    ::testing::Values(
+        ShiftCase{"tap", {{true, kVkShift}, {false, kVkShift}}, ColorTextFormat::Rgb},
+        ShiftCase{"held_tap", {{true, kVkShift}, {true, kVkShift}, {false, kVkShift}}, ColorTextFormat::Rgb},
+        ShiftCase{"three_taps",
+                  {{true, kVkShift},
+                   {false, kVkShift},
+                   {true, kVkShift},
+                   {false, kVkShift},
+                   {true, kVkShift},
+                   {false, kVkShift}},
+                  ColorTextFormat::Hex},
+        ShiftCase{
+            "shift_arrow", {{true, kVkShift}, {true, kVkRight}, {false, kVkShift}}, ColorTextFormat::Hex},
+        ShiftCase{"ctrl_shift_z", {{true, kVkShift}, {true, 'Z'}, {false, kVkShift}}, ColorTextFormat::Hex}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // ---- Wheel and nudges -------------------------------------------------------------------------------
@@ -123,7 +131,7 @@ TEST(Adjust, HeldArrowMovesAnObjectInOneUndoStep) {
     ASSERT_EQ(f.state.selected_object, std::optional<std::size_t>(0));
     const std::size_t drawn = f.state.document.undo.size();
     const RectF start = object_bounds(f.state.document.objects[0]);
-    f.key(kVkRight);                       // a fresh press: a step of its own
+    f.key(kVkRight);                                             // a fresh press: a step of its own
     for (int i = 0; i < 150; ++i) f.key(kVkRight, {}, 0, true);  // held: the same step
     EXPECT_EQ(f.state.document.undo.size(), drawn + 1);
     const RectF moved = object_bounds(f.state.document.objects[0]);

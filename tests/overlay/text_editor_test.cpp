@@ -1,15 +1,16 @@
 // text_editor_test.cpp: the overlay's text editor driven by key, character and IME event scripts: text,
 // caret and selection after each script; commit, cancel and the pop-up order; paste and copy; badges and
 // text watermarks with their undo steps; the editor's box and IME anchor.
+#include "overlay/textinput/text_editor.h"
+
+#include <gtest/gtest.h>
+
 #include <string>
 #include <variant>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "common/utf.h"
 #include "overlay/interaction/keys.h"
-#include "overlay/textinput/text_editor.h"
 #include "overlay/toolbar/toolbar_commands.h"
 #include "overlay_fixture.h"
 
@@ -39,14 +40,16 @@ void run_step(OverlayFixture& f, const Step& step) {
     std::visit(
         [&](const auto& s) {
             using S = std::decay_t<decltype(s)>;
-            if constexpr (std::is_same_v<S, Key>) f.key(s.vk, s.mods);
+            if constexpr (std::is_same_v<S, Key>)
+                f.key(s.vk, s.mods);
             else if constexpr (std::is_same_v<S, Chars>) {
                 for (char16_t u : s.units) f.send(ImeTextEvent{ImeTextKind::Char, std::u16string(1, u), {}});
             } else if constexpr (std::is_same_v<S, Compose>)
                 f.send(ImeTextEvent{ImeTextKind::Composition, s.units, {}});
             else if constexpr (std::is_same_v<S, ImeResult>)
                 f.send(ImeTextEvent{ImeTextKind::Result, s.units, {}});
-            else f.send(ImeTextEvent{ImeTextKind::EndComposition, {}, {}});
+            else
+                f.send(ImeTextEvent{ImeTextKind::EndComposition, {}, {}});
         },
         step);
 }
@@ -93,15 +96,20 @@ INSTANTIATE_TEST_SUITE_P(
     Overlay, EditorScript,
     ::testing::Values(
         ScriptCase{"typing", {Chars{u"Hello \u4e16\u754c"}}, "Hello \u4e16\u754c", 8},
-        ScriptCase{"insert_in_middle", {Chars{u"Hello"}, Key{kVkLeft}, Key{kVkLeft}, Chars{u"X"}}, "HelXlo", 4},
-        ScriptCase{"home_end", {Chars{u"bc"}, Key{kVkHome}, Chars{u"a"}, Key{kVkEnd}, Chars{u"d"}}, "abcd", 4},
+        ScriptCase{
+            "insert_in_middle", {Chars{u"Hello"}, Key{kVkLeft}, Key{kVkLeft}, Chars{u"X"}}, "HelXlo", 4},
+        ScriptCase{
+            "home_end", {Chars{u"bc"}, Key{kVkHome}, Chars{u"a"}, Key{kVkEnd}, Chars{u"d"}}, "abcd", 4},
         ScriptCase{"caret_clamped", {Chars{u"ab"}, Key{kVkRight}, Key{kVkHome}, Key{kVkLeft}}, "ab", 0},
         ScriptCase{"up_down_do_nothing", {Chars{u"ab"}, Key{kVkUp}, Key{kVkDown}}, "ab", 2},
-        ScriptCase{"backspace_and_delete", {Chars{u"abcd"}, Key{kVkLeft}, Key{kVkBack}, Key{kVkDelete}}, "ab", 2},
-        ScriptCase{"edges_delete_nothing", {Chars{u"ab"}, Key{kVkDelete}, Key{kVkHome}, Key{kVkBack}}, "ab", 0},
+        ScriptCase{
+            "backspace_and_delete", {Chars{u"abcd"}, Key{kVkLeft}, Key{kVkBack}, Key{kVkDelete}}, "ab", 2},
+        ScriptCase{
+            "edges_delete_nothing", {Chars{u"ab"}, Key{kVkDelete}, Key{kVkHome}, Key{kVkBack}}, "ab", 0},
         ScriptCase{"surrogate_pair_is_one_code_point", {Chars{u"a\U0001F600"}}, "a\U0001F600", 2},
         ScriptCase{"backspace_removes_the_whole_pair", {Chars{u"a\U0001F600"}, Key{kVkBack}}, "a", 1},
-        ScriptCase{"lone_low_surrogate_dropped", {Chars{std::u16string{u'a', char16_t(0xDC00), u'b'}}}, "ab", 2},
+        ScriptCase{
+            "lone_low_surrogate_dropped", {Chars{std::u16string{u'a', char16_t(0xDC00), u'b'}}}, "ab", 2},
         ScriptCase{"high_without_low_dropped", {Chars{std::u16string{char16_t(0xD83D), u'b'}}}, "b", 1},
         // A combining mark is a code point of its own: Backspace takes it alone.
         ScriptCase{"combining_mark", {Chars{u"e\u0301"}, Key{kVkBack}}, "e", 1},
@@ -117,12 +125,16 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"shift_enter_breaks_line", {Chars{u"a"}, Key{kVkReturn, kShift}, Chars{u"b"}}, "a\nb", 3},
         ScriptCase{"ctrl_enter_breaks_line", {Chars{u"a"}, Key{kVkReturn, kCtrl}}, "a\n", 2},
         ScriptCase{"other_ctrl_keys_do_nothing", {Chars{u"a"}, Key{'B', kCtrl}, Key{'X', kCtrl}}, "a", 1},
-        ScriptCase{"composition_shown_not_inserted", {Chars{u"ab"}, Key{kVkLeft}, Compose{u"ni"}}, "ab", 1, "ni"},
+        ScriptCase{
+            "composition_shown_not_inserted", {Chars{u"ab"}, Key{kVkLeft}, Compose{u"ni"}}, "ab", 1, "ni"},
         ScriptCase{"result_inserted_at_caret",
                    {Chars{u"ab"}, Key{kVkLeft}, Compose{u"ni"}, ImeResult{u"\u4f60"}},
                    "a\u4f60b",
                    2},
-        ScriptCase{"result_replaces_select_all", {Chars{u"ab"}, Key{'A', kCtrl}, ImeResult{u"\u4f60\u597d"}}, "\u4f60\u597d", 2},
+        ScriptCase{"result_replaces_select_all",
+                   {Chars{u"ab"}, Key{'A', kCtrl}, ImeResult{u"\u4f60\u597d"}},
+                   "\u4f60\u597d",
+                   2},
         ScriptCase{"end_composition_clears_it", {Chars{u"a"}, Compose{u"n"}, EndCompose{}}, "a", 1}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
@@ -141,7 +153,7 @@ TEST(TextEditor, EnterCommitsOneUndoStepAndSelectsTheText) {
     EXPECT_EQ(text_of(t->text), "Hi");
     EXPECT_EQ(t->x, 100);
     EXPECT_EQ(t->y, 100);
-    EXPECT_EQ(t->width, 20);  // measured
+    EXPECT_EQ(t->width, 20);                              // measured
     EXPECT_EQ(t->wrap_width, std::optional<float>(250));  // up to the selection's right edge
     EXPECT_EQ(f.state.document.objects[0].style.color, f.state.swatch_colors[0]);
     EXPECT_EQ(f.state.document.undo.size(), 1u);
@@ -267,7 +279,8 @@ TEST(TextEditor, PasteInsertsAtCaretWithItsNotices) {
     ASSERT_TRUE(f.state.text_editor->notice.has_value());
     EXPECT_EQ(f.state.text_editor->notice->first, "Pasted (truncated to 4096 chars)");
 
-    for (const std::optional<std::string>& clip : {std::optional<std::string>{}, std::optional<std::string>{"\x01\x02"}}) {
+    for (const std::optional<std::string>& clip :
+         {std::optional<std::string>{}, std::optional<std::string>{"\x01\x02"}}) {
         f.fx.clipboard = clip;
         f.key('V', kCtrl);
         ASSERT_TRUE(f.state.text_editor->notice.has_value());

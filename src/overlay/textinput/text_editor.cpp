@@ -142,10 +142,10 @@ std::optional<WatermarkTextLayout> watermark_layout_for(OverlayState& state, con
     const Annotation* a = edited_annotation(state, e);
     const WatermarkData* w = a ? a->as<WatermarkData>() : nullptr;
     if (!w) return std::nullopt;
-    const RectF box{std::min(w->box.x0, w->box.x1), std::min(w->box.y0, w->box.y1), std::max(w->box.x0, w->box.x1),
-                    std::max(w->box.y0, w->box.y1)};
-    return watermark_text_layout(box, w->scale, w->tiled, utf32_to_utf8(e.chars), text_of(e.font_family), e.bold,
-                                 e.italic, *state.text);
+    const RectF box{std::min(w->box.x0, w->box.x1), std::min(w->box.y0, w->box.y1),
+                    std::max(w->box.x0, w->box.x1), std::max(w->box.y0, w->box.y1)};
+    return watermark_text_layout(box, w->scale, w->tiled, utf32_to_utf8(e.chars), text_of(e.font_family),
+                                 e.bold, e.italic, *state.text);
 }
 
 void commit_badge(OverlayState& state, const TextEditor& e) {
@@ -287,7 +287,8 @@ struct LayoutMemo {
     std::optional<float> empty_line;
 };
 
-LayoutMemo& memo_for(TextEngine& engine, const std::string& text, const TextStyle& style, std::optional<float> wrap) {
+LayoutMemo& memo_for(TextEngine& engine, const std::string& text, const TextStyle& style,
+                     std::optional<float> wrap) {
     thread_local LayoutMemo memo;
     if (memo.engine != &engine || memo.style != style) memo.empty_line.reset();
     if (memo.engine != &engine || memo.text != text || memo.style != style || memo.wrap != wrap) {
@@ -344,7 +345,8 @@ CaretPosition editor_caret(const OverlayState& state, const TextEditor& e) {
     const TextStyle style = editor_text_style(e);
     const std::string shown = editor_display_text(e);
     LayoutMemo& m = memo_for(*state.text, shown, style, e.wrap);
-    if (!m.caret || m.caret->first != index) m.caret = std::pair{index, state.text->caret_position(shown, style, e.wrap, index)};
+    if (!m.caret || m.caret->first != index)
+        m.caret = std::pair{index, state.text->caret_position(shown, style, e.wrap, index)};
     return m.caret->second;
 }
 
@@ -451,9 +453,12 @@ void open_watermark_editor(OverlayState& state, OverlayEffects& fx, std::size_t 
 void commit_text_edit(OverlayState& state, OverlayEffects& fx) {
     if (!state.text_editor) return;
     const TextEditor e = close_editor(state, fx);
-    if (e.single_line) commit_badge(state, e);
-    else if (e.watermark) commit_watermark(state, fx, e);
-    else commit_text(state, fx, e);
+    if (e.single_line)
+        commit_badge(state, e);
+    else if (e.watermark)
+        commit_watermark(state, fx, e);
+    else
+        commit_text(state, fx, e);
     relayout_toolbar(state, fx);
 }
 
@@ -507,7 +512,8 @@ void wheel_in_text_editor(OverlayState& state, OverlayEffects& fx, int step, boo
             state.watermark_scale = w->as<WatermarkData>()->scale;
         return editor_relayout(state, fx);
     }
-    const float size = std::clamp(e.font_size + static_cast<float>(up ? std::abs(step) : -std::abs(step)), 10.0f, 96.0f);
+    const float size =
+        std::clamp(e.font_size + static_cast<float>(up ? std::abs(step) : -std::abs(step)), 10.0f, 96.0f);
     if (std::fabs(size - e.font_size) < 0.01f) return;
     e.font_size = size;
     state.text_size = size;
@@ -524,12 +530,16 @@ void editor_key_down(OverlayState& state, OverlayEffects& fx, const KeyDownEvent
     const bool ctrl = ev.mods.ctrl;
     switch (vk) {
         case kVkBack:
-            if (e.select_all) clear_all(e);
-            else if (e.caret > 0 && e.caret <= e.chars.size()) e.chars.erase(--e.caret, 1);
+            if (e.select_all)
+                clear_all(e);
+            else if (e.caret > 0 && e.caret <= e.chars.size())
+                e.chars.erase(--e.caret, 1);
             return editor_relayout(state, fx);
         case kVkDelete:
-            if (e.select_all) clear_all(e);
-            else if (e.caret < e.chars.size()) e.chars.erase(e.caret, 1);
+            if (e.select_all)
+                clear_all(e);
+            else if (e.caret < e.chars.size())
+                e.chars.erase(e.caret, 1);
             return editor_relayout(state, fx);
         case kVkReturn:
             if (e.single_line || (!ev.mods.shift && !ctrl)) return commit_text_edit(state, fx);
@@ -542,14 +552,19 @@ void editor_key_down(OverlayState& state, OverlayEffects& fx, const KeyDownEvent
         case kVkHome:
         case kVkLeft:
         case kVkRight:
-            if (vk == kVkEnd) e.caret = e.chars.size();
-            else if (vk == kVkHome) e.caret = 0;
-            else if (vk == kVkLeft) e.caret = e.caret > 0 ? std::min(e.caret, e.chars.size()) - 1 : 0;
-            else e.caret = std::min(e.caret + 1, e.chars.size());
+            if (vk == kVkEnd)
+                e.caret = e.chars.size();
+            else if (vk == kVkHome)
+                e.caret = 0;
+            else if (vk == kVkLeft)
+                e.caret = e.caret > 0 ? std::min(e.caret, e.chars.size()) - 1 : 0;
+            else
+                e.caret = std::min(e.caret + 1, e.chars.size());
             e.select_all = false;
             editor_relayout(state, fx);
             return place_ime_windows(state, fx);
-        default: break;
+        default:
+            break;
     }
     if (!ctrl) return;
     if (vk == 'A' || vk == 'C' || vk == 'V') {
@@ -603,7 +618,8 @@ void editor_text_event(OverlayState& state, OverlayEffects& fx, const ImeTextEve
             }
             return editor_relayout(state, fx);
         }
-        case ImeTextKind::StartComposition: return place_ime_windows(state, fx);
+        case ImeTextKind::StartComposition:
+            return place_ime_windows(state, fx);
         case ImeTextKind::Result:
             insert_at_caret(e, decode_code_points(utf16_to_utf8(ev.units)));
             e.composition.clear();

@@ -41,17 +41,20 @@ void paint_text_editor_layer(const OverlayState& state, Canvas& canvas, IRect di
                           e.y - m / 4 + m / 2 + std::max(size.height, line)},
                     Paint::solid(Rgba{26, 115, 232, 96}));
     }
-    if (!shown.empty()) text.draw_wrapped(canvas, e.x, e.y, shown, style, editor_color(state, e), Affine{}, e.wrap);
+    if (!shown.empty())
+        text.draw_wrapped(canvas, e.x, e.y, shown, style, editor_color(state, e), Affine{}, e.wrap);
 
     const CaretPosition caret = editor_caret(state, e);
     if (!e.composition.empty()) {
         const CaretPosition start = text.caret_position(shown, style, e.wrap, e.chars.size());
-        const CaretPosition end = text.caret_position(shown, style, e.wrap, e.chars.size() + e.composition.size());
+        const CaretPosition end =
+            text.caret_position(shown, style, e.wrap, e.chars.size() + e.composition.size());
         // One line of composition: its width ends at the caret when the caret stands after it.
         const float width = start.top == end.top ? end.x - start.x : end.x;
         const float left = end.x - width;
         Painter p(canvas);
-        p.fill_rect(RectF{e.x + left, e.y + end.top + line + 0.3f * m, e.x + end.x, e.y + end.top + line + 0.3f * m + 1},
+        p.fill_rect(RectF{e.x + left, e.y + end.top + line + 0.3f * m, e.x + end.x,
+                          e.y + end.top + line + 0.3f * m + 1},
                     Paint::solid(Rgba{255, 255, 255, 180}));
     }
     {
@@ -69,7 +72,8 @@ void paint_text_editor_layer(const OverlayState& state, Canvas& canvas, IRect di
     if (e.notice) {
         const auto& [message, rect] = *e.notice;
         fill_rounded_rect(canvas, rect, 6 * state.ui_scale, Rgba{32, 32, 32, 220});
-        draw_text_centered(text, canvas, rect, message, text.ui_font(14 * state.ui_scale), Rgba{255, 255, 255, 255});
+        draw_text_centered(text, canvas, rect, message, text.ui_font(14 * state.ui_scale),
+                           Rgba{255, 255, 255, 255});
     }
 }
 

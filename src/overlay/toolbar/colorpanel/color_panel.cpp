@@ -23,7 +23,9 @@ int S(const ColorPanel& p, float k) { return scaled_px(k, p.scale); }
 
 bool same_rgb(Rgba a, Rgba b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
-Rgba& current_swatch(OverlayState& state) { return state.swatch_colors[std::min<std::uint32_t>(state.color_slot, 1)]; }
+Rgba& current_swatch(OverlayState& state) {
+    return state.swatch_colors[std::min<std::uint32_t>(state.color_slot, 1)];
+}
 
 // The selected annotation shows the panel's colour while it is dragged. A gradient would hide the new
 // colour (it is drawn instead of it), so the gradient goes, as a preset click makes it go.
@@ -103,13 +105,15 @@ ColorPanelHit colorpanel_hit_test(const ColorPanel& p, IPoint pt) {
 void drag_color_panel(ColorPanel& p, IPoint pt) {
     if (p.drag == ColorPanelDrag::Hue) {
         const IRect bar = hue_bar_rect(p);
-        p.hue = std::clamp(static_cast<float>(pt.x - bar.x) / static_cast<float>(std::max(1, bar.width)) * 360.0f, 0.0f,
-                           360.0f);
+        p.hue =
+            std::clamp(static_cast<float>(pt.x - bar.x) / static_cast<float>(std::max(1, bar.width)) * 360.0f,
+                       0.0f, 360.0f);
     } else if (p.drag == ColorPanelDrag::SaturationValue) {
         const IRect sq = sv_square_rect(p);
-        p.saturation = std::clamp(static_cast<float>(pt.x - sq.x) / static_cast<float>(std::max(1, sq.width)), 0.0f, 1.0f);
-        p.value =
-            std::clamp(1.0f - static_cast<float>(pt.y - sq.y) / static_cast<float>(std::max(1, sq.height)), 0.0f, 1.0f);
+        p.saturation = std::clamp(static_cast<float>(pt.x - sq.x) / static_cast<float>(std::max(1, sq.width)),
+                                  0.0f, 1.0f);
+        p.value = std::clamp(
+            1.0f - static_cast<float>(pt.y - sq.y) / static_cast<float>(std::max(1, sq.height)), 0.0f, 1.0f);
     }
 }
 
@@ -126,20 +130,36 @@ Rgba hsv_to_rgba(float hue, float saturation, float value) {
     const float m = v - c;
     float r = 0, g = 0, b = 0;
     switch (static_cast<int>(std::floor(h))) {
-        case 0: r = c, g = x; break;
-        case 1: r = x, g = c; break;
-        case 2: g = c, b = x; break;
-        case 3: g = x, b = c; break;
-        case 4: r = x, b = c; break;
-        default: r = c, b = x; break;
+        case 0:
+            r = c, g = x;
+            break;
+        case 1:
+            r = x, g = c;
+            break;
+        case 2:
+            g = c, b = x;
+            break;
+        case 3:
+            g = x, b = c;
+            break;
+        case 4:
+            r = x, b = c;
+            break;
+        default:
+            r = c, b = x;
+            break;
     }
-    const auto ch = [m](float k) { return static_cast<std::uint8_t>(std::clamp(round_to<int>((k + m) * 255.0f), 0, 255)); };
+    const auto ch = [m](float k) {
+        return static_cast<std::uint8_t>(std::clamp(round_to<int>((k + m) * 255.0f), 0, 255));
+    };
     return Rgba{ch(r), ch(g), ch(b), 255};
 }
 
 Rgba color_panel_rgb(const ColorPanel& p) { return hsv_to_rgba(p.hue, p.saturation, p.value); }
 
-void publish_swatch_colors(const std::array<Rgba, 2>& colors) { relay_slots().pending_swatch_colors.put(colors); }
+void publish_swatch_colors(const std::array<Rgba, 2>& colors) {
+    relay_slots().pending_swatch_colors.put(colors);
+}
 
 // ---- Opening and closing ----------------------------------------------------------------------------
 
@@ -184,10 +204,12 @@ bool color_panel_press(OverlayState& state, OverlayEffects& fx, IPoint pt) {
     }
     const ColorPanelHit hit = colorpanel_hit_test(p, pt);
     switch (hit.part) {
-        case ColorPanelPart::None: return true;
+        case ColorPanelPart::None:
+            return true;
         case ColorPanelPart::HueBar:
         case ColorPanelPart::Square: {
-            p.drag = hit.part == ColorPanelPart::HueBar ? ColorPanelDrag::Hue : ColorPanelDrag::SaturationValue;
+            p.drag =
+                hit.part == ColorPanelPart::HueBar ? ColorPanelDrag::Hue : ColorPanelDrag::SaturationValue;
             drag_color_panel(p, pt);
             if (const Annotation* a = selected_annotation(state)) {
                 state.object_color_edit = ObjectColorEdit{a->style.color};
@@ -223,8 +245,9 @@ bool color_panel_move(OverlayState& state, OverlayEffects& fx, IPoint pt) {
     }
     if (!rect_contains(p.rect, pt)) return false;
     const ColorPanelHit hit = colorpanel_hit_test(p, pt);
-    const std::optional<std::uint8_t> hovered =
-        hit.part == ColorPanelPart::Preset ? std::optional(static_cast<std::uint8_t>(hit.preset)) : std::nullopt;
+    const std::optional<std::uint8_t> hovered = hit.part == ColorPanelPart::Preset
+                                                    ? std::optional(static_cast<std::uint8_t>(hit.preset))
+                                                    : std::nullopt;
     if (hovered != p.hovered_preset) {
         p.hovered_preset = hovered;
         repaint_panel(state, fx);
@@ -264,10 +287,11 @@ void paint_color_panel_into(const OverlayState& state, Canvas& canvas) {
     const IRect bar = hue_bar_rect(p);
     const RectF barf{float(bar.x), float(bar.y), float(bar.x + bar.width), float(bar.y + bar.height)};
     std::vector<GradientStop> hues;
-    const Rgba stops[] = {{255, 0, 0, 255},   {255, 255, 0, 255}, {0, 255, 0, 255}, {0, 255, 255, 255},
-                          {0, 0, 255, 255},   {255, 0, 255, 255}, {255, 0, 0, 255}};
+    const Rgba stops[] = {{255, 0, 0, 255}, {255, 255, 0, 255}, {0, 255, 0, 255}, {0, 255, 255, 255},
+                          {0, 0, 255, 255}, {255, 0, 255, 255}, {255, 0, 0, 255}};
     for (int k = 0; k < 7; ++k) hues.push_back({float(k) / 6.0f, stops[k]});
-    fill_rect_gradient(canvas, bar, PointF{barf.left, barf.top}, PointF{barf.right, barf.top}, std::move(hues));
+    fill_rect_gradient(canvas, bar, PointF{barf.left, barf.top}, PointF{barf.right, barf.top},
+                       std::move(hues));
 
     const IRect sq = sv_square_rect(p);
     const RectF sqf{float(sq.x), float(sq.y), float(sq.x + sq.width), float(sq.y + sq.height)};
@@ -284,10 +308,11 @@ void paint_color_panel_into(const OverlayState& state, Canvas& canvas) {
     const int mw = S(p, 3), one = S(p, 1);
     const int mx = std::clamp(bar.x + round_to<int>(p.hue / 360.0f * float(bar.width)) - mw / 2, bar.x,
                               bar.x + bar.width - mw);
-    fill_rounded_rect(canvas, IRect{mx, bar.y + one, mw, bar.height - 2 * one}, 1.5f * c, Rgba{255, 255, 255, 255},
-                      Rgba{0, 0, 0, 140});
+    fill_rounded_rect(canvas, IRect{mx, bar.y + one, mw, bar.height - 2 * one}, 1.5f * c,
+                      Rgba{255, 255, 255, 255}, Rgba{0, 0, 0, 140});
     // Square marker.
-    const float rx = sqf.left + float(sq.width) * p.saturation, ry = sqf.top + (1 - p.value) * float(sq.height);
+    const float rx = sqf.left + float(sq.width) * p.saturation,
+                ry = sqf.top + (1 - p.value) * float(sq.height);
     stroke_circle(canvas, rx, ry, 5 * c, Rgba{0, 0, 0, 160}, 3 * c);
     stroke_circle(canvas, rx, ry, 5 * c, Rgba{255, 255, 255, 255}, 2 * c);
 
