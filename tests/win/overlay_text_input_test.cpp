@@ -2,8 +2,9 @@
 // is attached to the window exactly while an editor is open, WM_CHAR units (a surrogate pair among them)
 // become the text, and Enter commits it into the document.
 #include <gtest/gtest.h>
-#include <imm.h>
 #include <windows.h>
+
+#include <imm.h>
 
 #include <memory>
 
