@@ -2,9 +2,10 @@
 // is attached to the window exactly while an editor is open, WM_CHAR units (a surrogate pair among them)
 // become the text, and Enter commits it into the document.
 #include <gtest/gtest.h>
+// clang-format off
 #include <windows.h>
-
 #include <imm.h>
+// clang-format on
 
 #include <memory>
 
