@@ -290,8 +290,10 @@ std::optional<LRESULT> dispatch(OverlayWindow& w, UINT message, WPARAM wparam, L
         case WM_SYSKEYDOWN: {
             KeyDownEvent e;
             e.vk = std::uint32_t(wparam);
-            if (e.vk == VK_PROCESSKEY) e.vk = ImmGetVirtualKey(w.hwnd);
             e.mods = current_modifiers();
+            // While text is edited a key the input method processes is its own (a Backspace inside a
+            // composition must not also delete typed text); only Ctrl shortcuts reach the editor.
+            if (e.vk == VK_PROCESSKEY && (!w.state.text_editor || e.mods.ctrl)) e.vk = ImmGetVirtualKey(w.hwnd);
             e.repeat = (lparam & (LPARAM{1} << 30)) != 0;
             e.system = message == WM_SYSKEYDOWN;
             e.alt_bit = e.system && (lparam & (LPARAM{1} << 29)) != 0;

@@ -79,6 +79,9 @@ TEST(OverlayTextInput, TypedCharactersCommitAndTheInputContextFollowsTheEditor) 
     EXPECT_TRUE(w.has_context());
     for (wchar_t c : std::wstring(L"Hi\xD83D\xDE00\x7F")) w.send(WM_CHAR, WPARAM(c), 1);
     EXPECT_EQ(s.text_editor->chars, std::u32string(U"Hi\U0001F600"));
+    // A key the input method processes belongs to it.
+    w.send(WM_KEYDOWN, VK_PROCESSKEY, 1);
+    EXPECT_EQ(s.text_editor->chars, std::u32string(U"Hi\U0001F600"));
 
     w.send(WM_KEYDOWN, VK_RETURN, 1);
     EXPECT_FALSE(s.text_editor.has_value());
