@@ -315,6 +315,9 @@ struct HintPanel {
     std::optional<IRect> rect;
 };
 
+// The picker's and the text editor's text caches (text_caches.h).
+struct OverlayTextCaches;
+
 // Letters and digits map to themselves, every other key to nothing.
 std::uint32_t ascii_key_chars(std::uint32_t key);
 
@@ -451,6 +454,8 @@ struct OverlayState {
     // Shift went down with no other key or button since: only such a lone tap cycles the format.
     bool shift_tap = false;
     HintPanel hint_panel;
+    // Made on first use; the painters that fill it see the record as const.
+    mutable std::shared_ptr<OverlayTextCaches> text_caches;
 
     // Results and notices
     QuickSaveConfig quick_save;

@@ -10,6 +10,7 @@
 #include "overlay/color_text.h"
 #include "overlay/overlay_geometry.h"
 #include "overlay/selection_state.h"
+#include "overlay/text_caches.h"
 #include "render/draw.h"
 #include "render/paint.h"
 
@@ -23,37 +24,30 @@ int S(float k, float scale) { return scaled_px(k, scale); }
 
 TextStyle value_font(float scale) { return mono_font(20 * scale); }
 
+OverlayTextCaches& caches_of(const OverlayState& state) {
+    if (!state.text_caches) state.text_caches = std::make_shared<OverlayTextCaches>();
+    return *state.text_caches;
+}
+
 // Measuring through the platform's text system costs far more than a frame may; the picker shows few
 // distinct texts (the value changes with the colour, the hint never), so their sizes are kept.
-TextSize measured(TextPainter& text, const std::string& s, const TextStyle& font) {
-    struct Entry {
-        std::string text;
-        TextStyle font;
-        const TextPainter* painter;
-        TextSize size;
-    };
-    thread_local std::vector<Entry> cache;
-    for (const Entry& e : cache)
+TextSize measured(OverlayTextCaches* caches, TextPainter& text, const std::string& s, const TextStyle& font) {
+    if (!caches) return text.measure(s, font);
+    auto& cache = caches->measured;
+    for (const auto& e : cache)
         if (e.painter == &text && e.text == s && e.font == font) return e.size;
     const TextSize size = text.measure(s, font);
     if (cache.size() >= 64) cache.erase(cache.begin());
-    cache.push_back({s, font, &text, size});
+    cache.push_back({&text, s, font, size});
     return size;
 }
 
 // The two texts drawn once into canvases of their own and copied on later frames: a pointer move repaints
 // the box every time, and drawing glyphs is most of its cost. Kept per engine, text, font and colour.
-const Canvas* rendered(TextPainter& text, const std::string& s, const TextStyle& font, Rgba color,
-                       TextSize size) {
-    struct Entry {
-        const TextPainter* painter;
-        std::string text;
-        TextStyle font;
-        Rgba color;
-        Canvas canvas;
-    };
-    thread_local std::vector<Entry> cache;
-    for (const Entry& e : cache)
+const Canvas* rendered(OverlayTextCaches& caches, TextPainter& text, const std::string& s,
+                       const TextStyle& font, Rgba color, TextSize size) {
+    auto& cache = caches.drawn;
+    for (const auto& e : cache)
         if (e.painter == &text && e.color == color && e.text == s && e.font == font) return &e.canvas;
     auto canvas = Canvas::create(std::max(1, static_cast<int>(std::ceil(size.width)) + 1),
                                  std::max(1, static_cast<int>(std::ceil(size.height)) + 1));
@@ -65,10 +59,10 @@ const Canvas* rendered(TextPainter& text, const std::string& s, const TextStyle&
 }
 
 // The text at whole pixels, from the cache when it can be made.
-void draw_cached_text(Canvas& frame, TextPainter& text, float x, float y, const std::string& s,
-                      const TextStyle& font, Rgba color, TextSize size) {
+void draw_cached_text(OverlayTextCaches& caches, Canvas& frame, TextPainter& text, float x, float y,
+                      const std::string& s, const TextStyle& font, Rgba color, TextSize size) {
     const float px = std::round(x), py = std::round(y);
-    if (const Canvas* c = rendered(text, s, font, color, size))
+    if (const Canvas* c = rendered(caches, text, s, font, color, size))
         draw_canvas(frame, *c, Affine::translate(px, py), 1, ImageFilter::Nearest);
     else
         text.draw(frame, px, py, s, font, color, Affine{});
@@ -115,11 +109,12 @@ std::optional<PickerTexts> picker_texts(std::optional<Rgba> color, ColorTextForm
 }
 
 std::optional<IRect> layout_picker_info(IPoint sample, std::optional<Rgba> color, ColorTextFormat format,
-                                        IRect bounds, float scale, TextPainter& text) {
+                                        IRect bounds, float scale, TextPainter& text,
+                                        OverlayTextCaches* caches) {
     const std::optional<PickerTexts> texts = picker_texts(color, format);
     if (!texts) return std::nullopt;
-    const TextSize v = measured(text, texts->value, value_font(scale));
-    const TextSize hs = measured(text, texts->hint, text.ui_font(15 * scale));
+    const TextSize v = measured(caches, text, texts->value, value_font(scale));
+    const TextSize hs = measured(caches, text, texts->hint, text.ui_font(15 * scale));
     const int M = magnifier_size(scale);
     const int t =
         static_cast<int>(std::ceil(std::max(22 * scale + 7 * scale + v.width, hs.width) + 20 * scale));
@@ -221,19 +216,20 @@ void paint_picker_box(const OverlayState& state, Canvas& frame, TextPainter& tex
     const IRect panel{box.x, box.y + mag_h + S(4, s), box.width, std::max(1, box.height - mag_h - S(4, s))};
     fill_rounded_rect(frame, panel, 6 * s, opaque(theme.fill), theme.border);
     const float p = 10 * s, square = 22 * s, gap = 7 * s;
-    const TextSize v = measured(text, texts->value, value_font(s));
+    OverlayTextCaches& caches = caches_of(state);
+    const TextSize v = measured(&caches, text, texts->value, value_font(s));
     const TextStyle hint_font = text.ui_font(15 * s);
-    const TextSize hs = measured(text, texts->hint, hint_font);
+    const TextSize hs = measured(&caches, text, texts->hint, hint_font);
     const float row_w = square + gap + v.width;
     const float row_x = static_cast<float>(panel.x) + (static_cast<float>(panel.width) - row_w) / 2;
     const float row_y = static_cast<float>(panel.y) + p;
     const IRect sq{static_cast<int>(row_x), static_cast<int>(row_y), static_cast<int>(square),
                    static_cast<int>(square)};
     if (state.picked_color) fill_rounded_rect(frame, sq, 2 * s, *state.picked_color, theme.swatch_border);
-    draw_cached_text(frame, text, row_x + square + gap, row_y + (square - v.height) / 2, texts->value,
+    draw_cached_text(caches, frame, text, row_x + square + gap, row_y + (square - v.height) / 2, texts->value,
                      value_font(s), theme.text, v);
     const float hint_y = row_y + std::max(square, v.height) + 5 * s;
-    draw_cached_text(frame, text,
+    draw_cached_text(caches, frame, text,
                      static_cast<float>(panel.x) + (static_cast<float>(panel.width) - hs.width) / 2, hint_y,
                      texts->hint, hint_font, theme.secondary_text, hs);
 }

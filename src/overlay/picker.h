@@ -25,7 +25,8 @@ std::optional<PickerTexts> picker_texts(std::optional<Rgba> color, ColorTextForm
 // The info box beside the sample point, kept inside `bounds` (the monitor under the pointer, in overlay
 // pixels); none without a colour. Measured text sizes are cached, so a pointer move costs no layout.
 std::optional<IRect> layout_picker_info(IPoint sample, std::optional<Rgba> color, ColorTextFormat format,
-                                        IRect bounds, float scale, TextPainter& text);
+                                        IRect bounds, float scale, TextPainter& text,
+                                        OverlayTextCaches* caches = nullptr);
 // The same for the session's current sample, format and the monitor under it.
 std::optional<IRect> layout_picker_info(const OverlayState& state);
 

@@ -13,6 +13,7 @@
 #include "overlay/objedit/object_edit.h"
 #include "overlay/overlay_geometry.h"
 #include "overlay/selection_state.h"
+#include "overlay/text_caches.h"
 #include "overlay/toolbar/colorpanel/color_panel.h"
 #include "overlay/toolbar/dropdown_menu.h"
 #include "overlay/toolbar/fontlist/font_list.h"
@@ -277,19 +278,13 @@ namespace {
 
 // One key asks for the same layout several times (the repaint, the frame's dirty rectangle, the painter,
 // the IME windows); a layout of a long text costs milliseconds, so the last answers are kept.
-struct LayoutMemo {
-    const TextEngine* engine = nullptr;
-    std::string text;
-    TextStyle style;
-    std::optional<float> wrap;
-    std::optional<TextSize> size;
-    std::optional<std::pair<std::size_t, CaretPosition>> caret;
-    std::optional<float> empty_line;
-};
+using LayoutMemo = OverlayTextCaches::Layout;
 
-LayoutMemo& memo_for(TextEngine& engine, const std::string& text, const TextStyle& style,
+LayoutMemo& memo_for(const OverlayState& state, const std::string& text, const TextStyle& style,
                      std::optional<float> wrap) {
-    thread_local LayoutMemo memo;
+    if (!state.text_caches) state.text_caches = std::make_shared<OverlayTextCaches>();
+    LayoutMemo& memo = state.text_caches->editor;
+    TextEngine& engine = *state.text;
     if (memo.engine != &engine || memo.style != style) memo.empty_line.reset();
     if (memo.engine != &engine || memo.text != text || memo.style != style || memo.wrap != wrap) {
         const std::optional<float> empty_line = memo.empty_line;
@@ -303,7 +298,7 @@ LayoutMemo& memo_for(TextEngine& engine, const std::string& text, const TextStyl
 TextSize editor_text_size(const OverlayState& state, const TextEditor& e) {
     const TextStyle style = editor_text_style(e);
     const std::string shown = editor_display_text(e);
-    LayoutMemo& m = memo_for(*state.text, shown, style, e.wrap);
+    LayoutMemo& m = memo_for(state, shown, style, e.wrap);
     if (!m.size) m.size = state.text->measure_wrapped(shown, style, e.wrap);
     return *m.size;
 }
@@ -320,7 +315,7 @@ TextStyle editor_text_style(const TextEditor& e) {
 
 float editor_line_height(const OverlayState& state, const TextEditor& e) {
     const TextStyle style = editor_text_style(e);
-    LayoutMemo& m = memo_for(*state.text, editor_display_text(e), style, e.wrap);
+    LayoutMemo& m = memo_for(state, editor_display_text(e), style, e.wrap);
     if (!m.empty_line) {
         const TextBlock empty = state.text->layout_block("", style, std::nullopt);
         m.empty_line = empty.lines.empty() ? 0 : empty.lines.front().height;
@@ -344,7 +339,7 @@ CaretPosition editor_caret(const OverlayState& state, const TextEditor& e) {
     const std::size_t index = caret == e.chars.size() ? caret + e.composition.size() : caret;
     const TextStyle style = editor_text_style(e);
     const std::string shown = editor_display_text(e);
-    LayoutMemo& m = memo_for(*state.text, shown, style, e.wrap);
+    LayoutMemo& m = memo_for(state, shown, style, e.wrap);
     if (!m.caret || m.caret->first != index)
         m.caret = std::pair{index, state.text->caret_position(shown, style, e.wrap, index)};
     return m.caret->second;
