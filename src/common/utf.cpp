@@ -106,6 +106,14 @@ std::optional<std::string> utf16_to_utf8_strict(std::u16string_view s) {
     return out;
 }
 
+std::string utf32_to_utf8(std::u32string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char32_t cp : s)
+        append_utf8(out, (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ? kReplacement : cp);
+    return out;
+}
+
 bool is_valid_utf8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         const size_t start = i;

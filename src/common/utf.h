@@ -15,6 +15,8 @@ std::string utf16_to_utf8(std::u16string_view s);
 // Strict form for values that must be valid Unicode (an environment variable, a path): none on any error.
 std::optional<std::string> utf16_to_utf8_strict(std::u16string_view s);
 bool is_valid_utf8(std::string_view s);
+// Code points to UTF-8. Surrogates and values past U+10FFFF become U+FFFD.
+std::string utf32_to_utf8(std::u32string_view s);
 
 #ifdef _WIN32
 // wchar_t is 16 bits on Windows; these are the names Win32 call sites use.

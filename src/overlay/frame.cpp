@@ -16,7 +16,10 @@
 #include "common/num.h"
 #include "editor/annotation_render.h"
 #include "overlay/overlay_geometry.h"
+#include "overlay/picker.h"
 #include "overlay/selection_state.h"
+#include "overlay/textinput/text_editor.h"
+#include "overlay/toolbar/colorpanel/color_panel.h"
 #include "overlay/toolbar/tip/tooltip.h"
 #include "overlay/toolbar/toolbar_paint.h"
 #include "render/draw.h"
@@ -86,6 +89,7 @@ std::vector<IRect> decoration_rects(const OverlayState& state) {
     if (state.line_style_menu.open) out.push_back(state.line_style_menu.rect);
     if (state.badge_mark_menu.open) out.push_back(state.badge_mark_menu.rect);
     if (state.tooltip) out.push_back(state.tooltip->rect);
+    if (state.text_editor) out.push_back(editor_box(state, *state.text_editor));
     if (state.picker_box) out.push_back(*state.picker_box);
     if (state.hint_panel.rect) out.push_back(*state.hint_panel.rect);
     return out;
@@ -406,7 +410,7 @@ void paint_object_handles(Layer& c) {
 
 // The editor draws its box, text, caret and composition from the text-input module, in place of the
 // annotation it edits (which the annotation layer leaves out).
-void paint_text_editor(Layer&) {}
+void paint_text_editor(Layer& c) { paint_text_editor_layer(c.state, c.frame, c.d); }
 
 // ---- 6. Selection frame or snapped outline ----------------------------------------------------------
 
@@ -480,8 +484,10 @@ void paint_font_list(Layer& c) {
     if (piece_touches(c, c.state.font_list.open, c.state.font_list.rect))
         paint_font_list_popup(c.frame, c.state, c.text);
 }
-// The colour panel comes with its own module; its rectangle already takes part in the dirty rectangle.
-void paint_color_panel(Layer&) {}
+// The colour panel (colorpanel/color_panel.h).
+void paint_color_panel(Layer& c) {
+    if (piece_touches(c, c.state.color_panel.open, c.state.color_panel.rect)) paint_color_panel_into(c.state, c.frame);
+}
 void paint_line_style_menu(Layer& c) {
     if (piece_touches(c, c.state.line_style_menu.open, c.state.line_style_menu.rect))
         paint_line_style_menu_popup(c.frame, c.state);
@@ -532,9 +538,11 @@ void paint_toast(Layer& c) {
 
 // ---- 16. Magnifier ----------------------------------------------------------------------------------
 
-// The colour picker's magnifier and info box come with the picker module; its box already takes part
-// in the dirty rectangle.
-void paint_picker(Layer&) {}
+// The colour picker's info box (picker.h); its box takes part in the dirty rectangle.
+void paint_picker(Layer& c) {
+    if (c.state.picker_box && rects_overlap(grow_rect(*c.state.picker_box, 2), c.d))
+        paint_picker_box(c.state, c.frame, c.text);
+}
 
 // ---- 17. Hint panel ---------------------------------------------------------------------------------
 

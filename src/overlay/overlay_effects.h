@@ -55,6 +55,15 @@ class OverlayEffects {
     // Explorer with the saved file selected (the path is checked by the caller).
     virtual void locate_saved_file(const std::string& path) = 0;
     virtual Result<void> copy_text(std::string_view text) = 0;
+    // The clipboard's text (CF_UNICODETEXT as UTF-8); none when it holds none or cannot be read.
+    virtual std::optional<std::string> clipboard_text() { return std::nullopt; }
+
+    // ---- Input method -------------------------------------------------------------------------------
+    // Attaches the session's input context to the overlay window (on) or detaches it (off); it is
+    // attached exactly while a text editor is open. Where there is no input method nothing happens.
+    virtual void set_ime_enabled(bool) {}
+    // Puts the candidate and composition windows at this point (overlay pixels).
+    virtual void place_ime_windows(IPoint) {}
     // The clock and environment that name saved files.
     virtual const OutputEffects& output() = 0;
 };

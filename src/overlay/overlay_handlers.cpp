@@ -11,9 +11,12 @@
 #include "overlay/interaction/pointer.h"
 #include "overlay/objedit/object_edit.h"
 #include "overlay/overlay_geometry.h"
+#include "overlay/picker.h"
 #include "overlay/results.h"
 #include "overlay/selection_state.h"
 #include "overlay/snap/window_snap.h"
+#include "overlay/textinput/text_editor.h"
+#include "overlay/toolbar/colorpanel/color_panel.h"
 #include "overlay/toolbar/toolbar_commands.h"
 #include "render/watermark/watermark.h"
 
@@ -50,9 +53,11 @@ void on_mouse_down(OverlayState& state, OverlayEffects& fx, const MouseDownEvent
     case MouseButton::Left: break;
     }
     forget_cancel_press(state, fx);
+    state.shift_tap = false;
     clear_toolbar_hover(state, fx);
     if (toolbar_press(state, fx, e.point)) return;
     if (popup_press(state, fx, e.point)) return;
+    commit_text_edit(state, fx);
     selection_press(state, fx, e.point, e.mods);
 }
 
@@ -60,10 +65,7 @@ void on_mouse_up(OverlayState& state, OverlayEffects& fx, const MouseUpEvent& e)
     if (state.toast && (e.button == MouseButton::Left || e.button == MouseButton::Right)) return;
     if (e.button == MouseButton::Right) return handle_cancel_key(state, fx, kCancelRightClick, e.time);
     if (e.button != MouseButton::Left) return;
-    if (state.color_panel.open && state.color_panel.drag != ColorPanelDrag::None) {
-        state.color_panel.drag = ColorPanelDrag::None;  // the panel layer publishes and commits
-        return;
-    }
+    if (color_panel_release(state, fx)) return;
     if (state.slider_drag.slider != kSliderNone) return end_slider_drag(state, fx);
     gesture_release(state, fx);
     update_cursor(state, fx, e.point, e.mods);
@@ -71,8 +73,7 @@ void on_mouse_up(OverlayState& state, OverlayEffects& fx, const MouseUpEvent& e)
 
 void on_mouse_move(OverlayState& state, OverlayEffects& fx, const MouseMoveEvent& e) {
     if (state.toast) return;
-    const bool panel_takes = state.color_panel.open &&
-                             (state.color_panel.drag != ColorPanelDrag::None || rect_contains(state.color_panel.rect, e.point));
+    const bool panel_takes = color_panel_move(state, fx, e.point);
     const bool slider_takes = state.slider_drag.slider != kSliderNone;
     if (slider_takes) update_slider_drag(state, fx, e.point.x);
     if (!panel_takes && !slider_takes) gesture_move(state, fx, e.point, e.mods);
@@ -80,10 +81,7 @@ void on_mouse_move(OverlayState& state, OverlayEffects& fx, const MouseMoveEvent
     update_popup_hover(state, fx, e.point);
     update_cursor(state, fx, e.point, e.mods);
     update_toolbar_hover(state, fx, e.point);
-    if (picker_active(state)) {
-        state.sample_point = e.point;
-        state.picked_color = sample_clean_pixel(state, e.point.x, e.point.y);
-    }
+    update_picker_sample(state, fx, e.point);
     state.pointer = e.point;
     update_hint_panel(state, fx);
 }
@@ -150,7 +148,10 @@ void on_timer(OverlayState& state, OverlayEffects& fx, const TimerEvent& e) {
 // The session starts over on the frame that was on screen.
 void on_recapture(OverlayState& state, OverlayEffects& fx) {
     if (state.pin_edit) return;
-    state.text_editor.reset();
+    if (state.text_editor) {
+        state.text_editor.reset();
+        fx.set_ime_enabled(false);
+    }
     state.font_list.open = false;
     state.color_panel.open = false;
     state.color_panel.drag = ColorPanelDrag::None;
@@ -275,7 +276,7 @@ void handle_event(OverlayState& state, const OverlayEvent& event, OverlayEffects
                 else if (e.kind == WorkerResultKind::QuickSaveDone) on_quick_save_done(state, fx);
                 else take_control_snap_reply(state, fx, e.time);
             }
-            // IME text belongs to the text input layer.
+            else if constexpr (std::is_same_v<E, ImeTextEvent>) editor_text_event(state, fx, e);
         },
         event);
 }

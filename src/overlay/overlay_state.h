@@ -278,6 +278,11 @@ struct TextEditor {
     bool single_line = false;
     bool watermark = false;
     bool select_all = false;
+    // The target was added to the document when the editor opened (a text watermark just drawn) and
+    // that document edit is still open: committing text finishes it as one step, no text undoes it.
+    bool created = false;
+    // Where the editor was last painted, so a shrinking text repaints what it leaves.
+    std::optional<IRect> shown_box;
 };
 
 struct Toast {
@@ -312,6 +317,9 @@ struct HintPanel {
     int height = 0;
     std::optional<IRect> rect;
 };
+
+// The picker's and the text editor's text caches (text_caches.h).
+struct OverlayTextCaches;
 
 // Letters and digits map to themselves, every other key to nothing.
 std::uint32_t ascii_key_chars(std::uint32_t key);
@@ -446,7 +454,14 @@ struct OverlayState {
     std::optional<Rgba> picked_color;
     std::optional<IRect> picker_box;
     ColorTextFormat picker_format = ColorTextFormat::Hex;
+    // The object the last arrow key moved and the undo depth it left: an auto-repeat of that key moving
+    // the same object again extends that one undo step.
+    std::optional<std::pair<std::size_t, std::size_t>> nudge_run;
+    // Shift went down with no other key or button since: only such a lone tap cycles the format.
+    bool shift_tap = false;
     HintPanel hint_panel;
+    // Made on first use; the painters that fill it see the record as const.
+    mutable std::shared_ptr<OverlayTextCaches> text_caches;
 
     // Results and notices
     QuickSaveConfig quick_save;

@@ -131,6 +131,40 @@ void WindowEffects::locate_saved_file(const std::string& path) {
 
 Result<void> WindowEffects::copy_text(std::string_view text) { return clipboard_set_text(text); }
 
+std::optional<std::string> WindowEffects::clipboard_text() { return clipboard_get_text(); }
+
+// The context the session took off the window at set-up is the one given to the editor; a window that had
+// none gets one made once.
+void WindowEffects::set_ime_enabled(bool on) {
+    if (on) {
+        if (!w_.ime_detached) return;
+        if (!w_.detached_ime) w_.detached_ime = ImmCreateContext();
+        if (!w_.detached_ime) return;
+        ImmAssociateContext(w_.hwnd, w_.detached_ime);
+        w_.ime_detached = false;
+        return;
+    }
+    if (w_.ime_detached) return;
+    if (HIMC previous = ImmAssociateContext(w_.hwnd, nullptr)) w_.detached_ime = previous;
+    w_.ime_detached = true;
+}
+
+void WindowEffects::place_ime_windows(IPoint at) {
+    HIMC himc = ImmGetContext(w_.hwnd);
+    if (!himc) return;
+    CANDIDATEFORM candidate{};
+    candidate.dwIndex = 0;
+    candidate.dwStyle = CFS_CANDIDATEPOS;
+    candidate.ptCurrentPos = POINT{at.x, at.y};
+    const bool candidate_ok = ImmSetCandidateWindow(himc, &candidate) != FALSE;
+    COMPOSITIONFORM composition{};
+    composition.dwStyle = CFS_POINT;
+    composition.ptCurrentPos = POINT{at.x, at.y};
+    const bool composition_ok = ImmSetCompositionWindow(himc, &composition) != FALSE;
+    ImmReleaseContext(w_.hwnd, himc);
+    debug_line("IME 锚点=({},{}) 候选框={} 组合串={}", at.x, at.y, candidate_ok, composition_ok);
+}
+
 const OutputEffects& WindowEffects::output() { return system_output_effects(); }
 
 // ---- Class and window -------------------------------------------------------------------------------
@@ -269,8 +303,10 @@ std::optional<LRESULT> dispatch(OverlayWindow& w, UINT message, WPARAM wparam, L
         case WM_SYSKEYDOWN: {
             KeyDownEvent e;
             e.vk = std::uint32_t(wparam);
-            if (e.vk == VK_PROCESSKEY) e.vk = ImmGetVirtualKey(w.hwnd);
             e.mods = current_modifiers();
+            // While text is edited a key the input method processes is its own (a Backspace inside a
+            // composition must not also delete typed text); only Ctrl shortcuts reach the editor.
+            if (e.vk == VK_PROCESSKEY && (!w.state.text_editor || e.mods.ctrl)) e.vk = ImmGetVirtualKey(w.hwnd);
             e.repeat = (lparam & (LPARAM{1} << 30)) != 0;
             e.system = message == WM_SYSKEYDOWN;
             e.alt_bit = e.system && (lparam & (LPARAM{1} << 29)) != 0;

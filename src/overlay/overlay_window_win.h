@@ -51,6 +51,9 @@ class WindowEffects final : public OverlayEffects {
     void show_error_after_close(std::string text) override;
     void locate_saved_file(const std::string& path) override;
     Result<void> copy_text(std::string_view text) override;
+    std::optional<std::string> clipboard_text() override;
+    void set_ime_enabled(bool on) override;
+    void place_ime_windows(IPoint at) override;
     const OutputEffects& output() override;
 
   private:

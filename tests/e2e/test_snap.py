@@ -45,6 +45,10 @@ def show_other_pattern(h):
         raise TestFailure("the second pattern window did not show")
 
 
+# The colour picker's box beside the pointer would cover the outline's samples: these sessions go without it.
+NO_PICKER = "color_picker = false\n"
+
+
 def hover_until_outlined(h, point, rect, name):
     h.xdotool("mousemove", *point)
     deadline = time.monotonic() + 15
@@ -59,7 +63,7 @@ def hover_until_outlined(h, point, rect, name):
 
 
 def test_hover_shows_the_window_and_a_click_selects_exactly_it(h):
-    app = start(h)
+    app = start(h, NO_PICKER)
     before = h.screenshot("before")
     x, y, w, hgt = PATTERN
     expected = flat(screen_rgb(before, x, y, w, hgt))
@@ -96,7 +100,7 @@ def test_hover_shows_the_window_and_a_click_selects_exactly_it(h):
 
 
 def test_moving_to_another_window_takes_the_highlight_and_label_along(h):
-    app = start(h)
+    app = start(h, NO_PICKER)
     show_other_pattern(h)
     open_overlay(h, app)
     x, y, w, hgt = PATTERN

@@ -22,6 +22,8 @@
 #include "overlay/selection_state.h"
 #include "render/golden.h"
 #include "render/watermark/watermark.h"
+#include "common/num.h"
+#include "overlay/toolbar/colorpanel/color_panel.h"
 #include "support/fixed_text.h"
 
 namespace velmora {
@@ -258,6 +260,99 @@ const std::vector<Scene>& scenes() {
              ASSERT_EQ(s.state.selected_object, std::optional<std::size_t>(2));
              const RectF moved = object_bounds(s.state.document.objects[2]);
              EXPECT_LT(moved.left, 90.0f);
+         }},
+        // The text editor: a typed line, a line break and the caret inside the second line; then a
+        // second editor whose whole text is selected.
+        {"text_editor", 0,
+         [](Session& s) {
+             s.select(kSelection);
+             s.tool(AnnotationKind::Text);
+             s.press({60, 50});
+             s.release({60, 50});
+             for (char16_t c : std::u16string(u"Hello")) s.send(ImeTextEvent{ImeTextKind::Char, {c}, {}});
+             s.key(0x0D, {.shift = true});
+             for (char16_t c : std::u16string(u"world")) s.send(ImeTextEvent{ImeTextKind::Char, {c}, {}});
+             s.key(0x25);
+             s.key(0x25);
+             ASSERT_TRUE(s.state.text_editor.has_value());
+             EXPECT_EQ(s.state.text_editor->caret, 9u);
+             s.press({60, 140});  // commits the first text and opens a new editor
+             s.release({60, 140});
+             for (char16_t c : std::u16string(u"all")) s.send(ImeTextEvent{ImeTextKind::Char, {c}, {}});
+             s.key('A', {.ctrl = true});
+             ASSERT_EQ(s.state.document.objects.size(), 1u);
+             EXPECT_TRUE(s.state.text_editor->select_all);
+             // The caret after "all": 2 px of white from round(x + caret x), 0.4 m below the line top.
+             const float size = s.state.text_editor->font_size, m = 0.3f * size;
+             const int caret_x = 60 + 3 * 8;
+             const int caret_y = int(std::ceil(140 + 0.4f * m)) + 1;
+             const PremulPixel white{255, 255, 255, 255};
+             EXPECT_EQ(s.state.frame_canvas.pixel(caret_x, caret_y), white);
+             EXPECT_EQ(s.state.frame_canvas.pixel(caret_x + 1, caret_y), white);
+             // The select-all highlight under the glyphs' line: blue laid over the capture.
+             const PremulPixel under = s.state.frame_canvas.pixel(62, 160);
+             EXPECT_GT(int(under.b) - int(under.r), 60);
+         }},
+        // An IME composition after the text, underlined, with the caret after it.
+        {"ime_composition", 0,
+         [](Session& s) {
+             s.select(kSelection);
+             s.tool(AnnotationKind::Text);
+             s.press({60, 80});
+             s.release({60, 80});
+             s.send(ImeTextEvent{ImeTextKind::Char, u"a", {}});
+             s.send(ImeTextEvent{ImeTextKind::Composition, u"ni hao", {}});
+             ASSERT_EQ(s.state.text_editor->composition.size(), 6u);
+         }},
+        // The colour panel over a selection, opened on a blue swatch, with the black preset hovered.
+        {"color_panel", 0,
+         [](Session& s) {
+             s.select(kSelection);
+             ColorPanel& p = s.state.color_panel;
+             p.open = true;
+             p.scale = s.state.ui_scale;
+             p.hue = 210, p.saturation = 0.8f, p.value = 0.9f;
+             p.hovered_preset = 1;
+             p.rect = IRect{40, 10, scaled_px(208, p.scale), scaled_px(14, p.scale) + scaled_px(104, p.scale) +
+                                                              2 * scaled_px(24, p.scale) + 5 * scaled_px(8, p.scale)};
+             s.fx->repaint(grow_rect(p.rect, 2));
+             const Canvas& f = s.state.frame_canvas;
+             const IRect bar = hue_bar_rect(p), sq = sv_square_rect(p);
+             // The hue bar starts red and turns green a third of the way along.
+             const PremulPixel start = f.pixel(bar.x + 1, bar.y + bar.height / 2);
+             EXPECT_GT(start.r, 240);
+             EXPECT_LT(start.g, 20);
+             const PremulPixel third = f.pixel(bar.x + bar.width / 3, bar.y + bar.height / 2);
+             EXPECT_GT(third.g, 240);
+             EXPECT_LT(third.r, 20);
+             // The square: white at its top-left, black along its bottom.
+             EXPECT_GT(f.pixel(sq.x + 1, sq.y + 1).b, 240);
+             EXPECT_GT(f.pixel(sq.x + 1, sq.y + 1).r, 240);
+             EXPECT_LT(f.pixel(sq.x + sq.width / 4, sq.y + sq.height - 1).g, 10);
+             // Preset 3 (#E53935) is filled with its colour (at scale 1.5 the presets lie below the image).
+             const IRect p3 = swatch_rect(p, 3);
+             if (p3.y + p3.height <= f.height()) {
+                 EXPECT_EQ(f.pixel(p3.x + p3.width / 2, p3.y + p3.height / 2), (PremulPixel{0xE5, 0x39, 0x35, 255}));
+             }
+         }},
+        // Before a selection: the picker box beside the pointer with the magnifier of the pixels around it.
+        {"picker", 0,
+         [](Session& s) {
+             s.send(MouseMoveEvent{{100, 60}, {}, {}});
+             ASSERT_TRUE(s.state.picker_box.has_value());
+             // Cells: 8 s squares, an odd number of columns centred in the box, the sample in the middle.
+             const IRect box = *s.state.picker_box;
+             const float sc = s.state.ui_scale;
+             const int cell = scaled_px(8, sc), b = scaled_px(3, sc);
+             const int inner = box.width - 2 * b, n = inner / cell, columns = n % 2 ? n : n - 1;
+             const int cx = box.x + b + (inner - columns * cell) / 2 + columns / 2 * cell;
+             const int cy = box.y + b + 7 * cell;
+             const Canvas& f = s.state.frame_canvas;
+             const Canvas& clean = s.state.clean_canvas;
+             EXPECT_EQ(f.pixel(cx + cell / 2, cy + cell / 2), clean.pixel(100, 60));
+             EXPECT_EQ(f.pixel(cx - cell / 2, cy + cell / 2), clean.pixel(99, 60));
+             EXPECT_EQ(f.pixel(cx + cell / 2, cy + cell + cell / 2), clean.pixel(100, 61));
+             EXPECT_NE(f.pixel(cx + 1, cy + 1), clean.pixel(100, 60));  // the accent outline
          }},
         // Undo and redo: three objects, two undone, one redone, the selection then moved with them.
         {"undo_redo", 0,

@@ -34,6 +34,8 @@ TEST_P(OverlayToolDraws, PressDragRelease) {
     f.arm(c.tool);
     f.drag(c.from, c.to);
     ASSERT_FALSE(f.state.drawing.has_value());
+    // A text watermark opens its editor; Enter ends it with no text typed.
+    if (f.state.text_editor) f.key(0x0D);
     if (!c.kept) {
         EXPECT_TRUE(f.state.document.objects.empty());
         EXPECT_TRUE(f.state.document.undo.empty());  // a dropped drawing leaves no undo step
@@ -57,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DrawCase{AnnotationKind::Line, {100, 100}, {150, 140}, true},
                       DrawCase{AnnotationKind::Ellipse, {100, 100}, {150, 140}, true},
                       DrawCase{AnnotationKind::Freehand, {100, 100}, {150, 140}, true},
-                      // A text watermark without text shows nothing: it is not kept.
+                      // A text watermark given no text shows nothing: it is not kept.
                       DrawCase{AnnotationKind::Watermark, {100, 100}, {160, 140}, false},
                       DrawCase{AnnotationKind::Arrow, {100, 100}, {101, 101}, false},
                       DrawCase{AnnotationKind::Rect, {100, 100}, {101, 130}, true},

@@ -50,6 +50,9 @@ class RecordingEffects final : public OverlayEffects {
     std::vector<std::string> located;
     std::vector<std::string> texts_copied;
     Result<void> copy_text_result = ok();
+    std::optional<std::string> clipboard;  // what the clipboard holds as text
+    std::vector<bool> ime_enabled;         // set_ime_enabled calls
+    std::vector<IPoint> ime_points;        // place_ime_windows calls
     OutputEffects output_effects{.now = now_for_file_name, .env = process_env};
 
     void repaint(IRect r) override { repaints.push_back(r); }
@@ -86,6 +89,9 @@ class RecordingEffects final : public OverlayEffects {
         texts_copied.emplace_back(text);
         return copy_text_result;
     }
+    std::optional<std::string> clipboard_text() override { return clipboard; }
+    void set_ime_enabled(bool on) override { ime_enabled.push_back(on); }
+    void place_ime_windows(IPoint at) override { ime_points.push_back(at); }
     const OutputEffects& output() override { return output_effects; }
 
     // Forgets what was recorded; the answers the fake gives stay.
@@ -96,6 +102,7 @@ class RecordingEffects final : public OverlayEffects {
         fresh.image_dialog_answer = image_dialog_answer;
         fresh.pin_post_result = pin_post_result;
         fresh.copy_text_result = copy_text_result;
+        fresh.clipboard = clipboard;
         fresh.output_effects = output_effects;
         *this = std::move(fresh);
     }

@@ -12,9 +12,11 @@
 #include "overlay/overlay_geometry.h"
 #include "overlay/overlay_handlers.h"
 #include "overlay/palette.h"
+#include "overlay/picker.h"
 #include "overlay/results.h"
 #include "overlay/selection_state.h"
 #include "overlay/snap/window_snap.h"
+#include "overlay/textinput/text_editor.h"
 #include "overlay/toolbar/colorpanel/color_panel.h"
 #include "overlay/toolbar/dropdown_menu.h"
 #include "overlay/toolbar/fontlist/font_list.h"
@@ -124,7 +126,7 @@ void handle_cancel_key(OverlayState& state, OverlayEffects& fx, std::uint32_t co
     if (state.line_style_menu.open) return close_menu(state, fx, state.line_style_menu);
     if (state.badge_mark_menu.open) return close_menu(state, fx, state.badge_mark_menu);
     if (state.font_list.open) return close_font_list(state, fx);
-    if (state.text_editor) return;  // the editor commits itself (text input layer)
+    if (state.text_editor) return commit_text_edit(state, fx);
     if (!state.confirm_cancel || state.document.objects.empty()) return discard_and_close(state, fx);
     if (state.last_cancel_press && state.last_cancel_press->code == code &&
         now - state.last_cancel_press->time <= std::chrono::seconds(2)) {
@@ -168,7 +170,7 @@ bool match_save_hotkeys(OverlayState& state, OverlayEffects& fx, std::uint32_t k
 
 // ---- Nudge ------------------------------------------------------------------------------------------
 
-void nudge(OverlayState& state, OverlayEffects& fx, int dx, int dy) {
+void nudge(OverlayState& state, OverlayEffects& fx, int dx, int dy, bool repeat) {
     if (picker_info_visible(state)) {
         const int W = static_cast<int>(state.image_width), H = static_cast<int>(state.image_height);
         const IPoint old = state.sample_point;
@@ -176,13 +178,16 @@ void nudge(OverlayState& state, OverlayEffects& fx, int dx, int dy) {
                           std::clamp(old.y + (dy > 0) - (dy < 0), 0, std::max(0, H - 1))};
         if (next == old) return;
         state.sample_point = next;
-        state.picked_color = sample_clean_pixel(state, next.x, next.y);
-        if (state.picker_box) fx.repaint(*state.picker_box);
+        refresh_picker(state, fx);
         return;
     }
     if (gesture_in_progress(state)) return;
     if (selected_annotation(state)) {
-        nudge_selected_object(state, fx, dx, dy);
+        const std::size_t index = *state.selected_object;
+        const bool extend = repeat && state.nudge_run && state.nudge_run->first == index &&
+                            state.nudge_run->second == state.document.undo.size() && !state.document.undo.empty();
+        if (nudge_selected_object(state, fx, dx, dy, extend))
+            state.nudge_run = std::pair{index, state.document.undo.size()};
         return;
     }
     if (state.pin_edit || !state.selection) return;
@@ -199,8 +204,14 @@ void nudge(OverlayState& state, OverlayEffects& fx, int dx, int dy) {
 // ---- Keys -------------------------------------------------------------------------------------------
 
 void handle_key_down(OverlayState& state, OverlayEffects& fx, const KeyDownEvent& e) {
-    // While text is edited every key belongs to the editor (text input layer).
-    if (state.text_editor) return;
+    // Shift+arrow or Ctrl+Shift+Z is not a tap of Shift: its release must not cycle the picker format.
+    if (e.vk == kVkShift) state.shift_tap = state.shift_tap || !e.repeat;
+    else state.shift_tap = false;
+    // While text is edited every key belongs to the editor.
+    if (state.text_editor) {
+        if (e.vk != kVkEscape) forget_cancel_press(state, fx);
+        return editor_key_down(state, fx, e);
+    }
     const std::uint32_t vk = e.vk;
     if (vk != kVkEscape) forget_cancel_press(state, fx);
 
@@ -254,7 +265,7 @@ void handle_key_down(OverlayState& state, OverlayEffects& fx, const KeyDownEvent
         const int d = e.mods.shift ? 5 : 1;
         const int dx = vk == kVkLeft ? -d : (vk == kVkRight ? d : 0);
         const int dy = vk == kVkUp ? -d : (vk == kVkDown ? d : 0);
-        return nudge(state, fx, dx, dy);
+        return nudge(state, fx, dx, dy, e.repeat);
     }
     const std::uint32_t tool = tool_for_key(state, vk);
     if (tool != kToolNone) select_tool_command(state, fx, static_cast<std::uint8_t>(tool));
@@ -266,10 +277,13 @@ void handle_key_up(OverlayState& state, OverlayEffects& fx, const KeyUpEvent& e)
         return refresh_cursor(state, fx);
     }
     if (e.vk == kVkSnapshot) return dispatch_overlay_key(state, fx, kVkSnapshot);
-    if (e.vk == kVkShift && picker_info_visible(state)) {
+    if (e.vk == kVkShift) {
+        const bool tap = state.shift_tap;
+        state.shift_tap = false;
+        if (!tap || !picker_info_visible(state)) return;
         state.picker_format = static_cast<ColorTextFormat>((static_cast<int>(state.picker_format) + 1) % 3);
         relay_slots().pending_picker_format.put(state.picker_format);
-        if (state.picker_box) fx.repaint(grow_rect(*state.picker_box, 2));
+        refresh_picker(state, fx);
     }
 }
 
@@ -283,7 +297,7 @@ void handle_wheel(OverlayState& state, OverlayEffects& fx, const WheelEvent& e) 
     if (scroll_font_list(state, fx, p, up)) return;
     if (point_in_color_panel(state, p) || point_in_line_style_menu(state, p)) return;
     if (wheel_step_snap(state, fx, e.delta)) return;
-    if (state.text_editor) return;  // the editor's font size (text input layer)
+    if (state.text_editor) return wheel_in_text_editor(state, fx, e.mods.ctrl ? 3 : 1, up);
     const int step = (e.mods.ctrl ? 3 : 1) * (up ? 1 : -1);
     const PointF pf{static_cast<float>(p.x), static_cast<float>(p.y)};
     std::optional<std::size_t> target = hit_test_objects(state, pf);

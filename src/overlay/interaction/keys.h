@@ -48,8 +48,9 @@ bool hotkey_matches(std::uint32_t key, std::uint32_t modifiers, std::uint32_t pr
 bool match_save_hotkeys(OverlayState& state, OverlayEffects& fx, std::uint32_t key, const ModifierState& mods,
                         bool alt);
 
-// Arrow keys: the picker sample, else the selected annotation, else the selection.
-void nudge(OverlayState& state, OverlayEffects& fx, int dx, int dy);
+// Arrow keys: the picker sample, else the selected annotation, else the selection. Auto-repeated moves
+// of one object (`repeat`) make one undo step, so a held key cannot push the history out.
+void nudge(OverlayState& state, OverlayEffects& fx, int dx, int dy, bool repeat = false);
 
 void handle_wheel(OverlayState& state, OverlayEffects& fx, const WheelEvent& e);
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "editor/document.h"
+#include "overlay/textinput/text_editor.h"
 #include "overlay/cursor/cursor_choice.h"
 #include "overlay/interaction/press_target.h"
 #include "overlay/last_area.h"
@@ -164,14 +165,24 @@ void finish_drawing(OverlayState& state, OverlayEffects& fx) {
     state.drawing.reset();
     if (auto* w = a.as<WatermarkData>()) default_watermark_box(state, *w);
     const IRect bounds = object_pixel_rect(a);
-    if (drawing_too_small(a) || empty_text_watermark(a)) {
+    if (drawing_too_small(a)) {
         document_commit(state.document, false);
+    } else if (empty_text_watermark(a)) {
+        // The watermark waits for its text: the document edit stays open while its editor is, so the
+        // watermark with its text is one undo step, and one that never gets a text leaves none.
+        document_push(state.document, std::move(a));
+        const std::size_t index = state.document.objects.size() - 1;
+        select_object(state, fx, index);
+        open_watermark_editor(state, fx, index, true);
+        std::optional<IRect> r = grow_rect(bounds, 8);
+        if (state.toolbar) r = union_rect(r, state.toolbar->bar);
+        fx.repaint(*r);
+        return;
     } else {
         document_push(state.document, std::move(a));
         select_object(state, fx, state.document.objects.size() - 1);
         if (state.color_slot >= 2) regenerate_gradient_palette(state);
         document_commit(state.document, true);
-        // A text watermark opens its text editor here once the editor exists.
     }
     std::optional<IRect> r = bounds;
     if (state.toolbar) r = union_rect(r, state.toolbar->bar);
@@ -226,8 +237,7 @@ void update_selection_drag(OverlayState& state, OverlayEffects& fx, IPoint point
 void new_annotation_at(OverlayState& state, OverlayEffects& fx, PointF point) {
     if (state.tool >= kAnnotationKindCount) return;
     const auto kind = static_cast<AnnotationKind>(state.tool);
-    // The text tool opens the text editor, which is a layer of its own.
-    if (kind == AnnotationKind::Text) return;
+    if (kind == AnnotationKind::Text) return open_text_editor(state, fx, point);
     NewAnnotationDefaults d;
     d.style = current_style(state);
     d.fill = state.fill;
@@ -348,13 +358,15 @@ bool double_click_decision(OverlayState& state, OverlayEffects& fx, IPoint point
         const Annotation& a = state.document.objects[*hit];
         switch (a.kind()) {
         case AnnotationKind::Watermark:
-            // The image dialog or the watermark text editor opens here once those layers exist.
             select_object(state, fx, *hit);
+            if (const auto& c = a.as<WatermarkData>()->content; !c || std::holds_alternative<WatermarkText>(*c))
+                open_watermark_editor(state, fx, *hit, false);
             return true;
         case AnnotationKind::Number:
             if (a.as<NumberData>()->mark != BadgeMark::Num) toggle_badge_mark(state, fx, *hit);
-            return true;  // a numbered badge opens the number editor once it exists
-        case AnnotationKind::Text: return true;  // the text editor
+            else open_badge_editor(state, fx, *hit);
+            return true;
+        case AnnotationKind::Text: open_text_editor_on(state, fx, *hit); return true;
         default: break;
         }
     }

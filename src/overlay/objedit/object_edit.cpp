@@ -277,7 +277,7 @@ void apply_object_color(OverlayState& state, OverlayEffects& fx, Rgba color) {
     repaint_object_change(state, fx, area);
 }
 
-bool nudge_selected_object(OverlayState& state, OverlayEffects& fx, int dx, int dy) {
+bool nudge_selected_object(OverlayState& state, OverlayEffects& fx, int dx, int dy, bool extend_last_step) {
     Annotation* a = selected_annotation(state);
     if (!a || !state.selection) return false;
     const std::optional<IRect> area = selected_object_area(state);
@@ -292,7 +292,8 @@ bool nudge_selected_object(OverlayState& state, OverlayEffects& fx, int dx, int 
         }
         translate_annotation(*a, d.x, d.y);
     }
-    document_commit(state.document, true);
+    // Unchanged: the snapshot of this move is dropped and the earlier step's stays the one to undo.
+    document_commit(state.document, !extend_last_step);
     repaint_object_change(state, fx, area);
     return true;
 }

@@ -35,8 +35,9 @@ bool document_redo(OverlayState& state, OverlayEffects& fx);
 void apply_object_color(OverlayState& state, OverlayEffects& fx, Rgba color);
 
 // Moves the selected annotation by (dx, dy) inside the selection (a tiled watermark moves its pattern);
-// one undo step. False when nothing moved.
-bool nudge_selected_object(OverlayState& state, OverlayEffects& fx, int dx, int dy);
+// one undo step, or, with `extend_last_step`, part of the undo step taken before it (its snapshot is
+// kept, none is added). False when nothing moved.
+bool nudge_selected_object(OverlayState& state, OverlayEffects& fx, int dx, int dy, bool extend_last_step = false);
 
 // A badge showing a check becomes a cross and the other way round, one undo step.
 bool toggle_badge_mark(OverlayState& state, OverlayEffects& fx, std::size_t index);

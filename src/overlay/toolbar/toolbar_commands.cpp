@@ -9,6 +9,7 @@
 #include "common/debug_log.h"
 #include "common/num.h"
 #include "editor/document.h"
+#include "overlay/textinput/text_editor.h"
 #include "overlay/objedit/object_edit.h"
 #include "overlay/overlay_geometry.h"
 #include "overlay/palette.h"
@@ -65,7 +66,7 @@ void set_badge_mark(OverlayState& state, OverlayEffects& fx, BadgeMark mark) {
 
 void set_watermark_source(OverlayState& state, OverlayEffects& fx, bool image) {
     if (image == current_watermark_settings(state).image) return;
-    // An open text editor is committed here by the text-input layer once it exists.
+    commit_text_edit(state, fx);
     state.watermark_is_image = image;
     if (!image || state.watermark_image_path || choose_watermark_image(state, fx, false))
         select_object(state, fx, std::nullopt);
@@ -261,11 +262,7 @@ bool toolbar_press(OverlayState& state, OverlayEffects& fx, IPoint p) {
 }
 
 bool popup_press(OverlayState& state, OverlayEffects& fx, IPoint p) {
-    if (state.color_panel.open) {
-        // The panel's own presses belong to the colour panel, which is not built; outside it closes.
-        if (rect_contains(state.color_panel.rect, p)) return true;
-        close_color_panel(state, fx);
-    }
+    if (color_panel_press(state, fx, p)) return true;
     if (state.line_style_menu.open) {
         const bool inside = menu_contains(state.line_style_menu, p);
         if (inside) {
@@ -305,7 +302,10 @@ bool toolbar_double_click(OverlayState& state, OverlayEffects& fx, IPoint p) {
         regenerate_gradient_palette(state);
         repaint_bar(state, fx);
     }
-    // A swatch slot opens the colour panel, which is not built yet: its first click already chose it.
+    else if (const std::optional<IRect> button = toolbar_button_rect(*state.toolbar, c)) {
+        close_font_list(state, fx);
+        open_color_panel(state, fx, static_cast<std::uint32_t>(c.slot), *button);
+    }
     return true;
 }
 
@@ -497,10 +497,17 @@ void copy_to_defaults(OverlayState& state, const TextPropertyChange& c) {
 }  // namespace
 
 void apply_text_property(OverlayState& state, OverlayEffects& fx, const TextPropertyChange& change) {
+    if (state.text_editor && state.text_editor->watermark && change.kind == TextPropertyChange::Kind::Size) {
+        // The watermark's size is its box or scale: the step goes there, the editor follows it.
+        const float size = state.text_editor->font_size;
+        if (std::fabs(change.size - size) >= 0.01f) wheel_in_text_editor(state, fx, 1, change.size > size);
+        return;
+    }
     if (state.text_editor) {
         TextEditor& e = *state.text_editor;
         if (apply_font_change(change, e.font_family, e.font_size, e.bold, e.italic)) {
             copy_to_defaults(state, change);
+            editor_relayout(state, fx);
             repaint_bar(state, fx);
         }
         return;

@@ -1,0 +1,117 @@
+// textinput_bench_win.cpp: the overlay's text editor with DirectWrite, the engine the program uses: the
+// median cost of one key typed into (or taken back out of) a 500-character text being edited, with its
+// relayout and frame, on a 1920 x 1080 session; and of one colour-picker pointer move at scale 2. Run it
+// under Wine (scripts/wine-env run DIR -- textinput_bench_win.exe).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "overlay/frame.h"
+#include "overlay/frame_pool.h"
+#include "overlay/overlay_handlers.h"
+#include "overlay/overlay_state.h"
+#include "render/text_dwrite_win.h"
+
+namespace velmora {
+namespace {
+
+struct NullPresenter final : FramePresenter {
+    void present(const Canvas&, IRect) override {}
+};
+
+class BenchEffects final : public OverlayEffects {
+  public:
+    BenchEffects(OverlayState& state, FramePool& pool) : state_(state), pool_(pool) {}
+    void repaint(IRect rect) override {
+        repaint_rect(state_, rect, presenter_, FrameOptions{&pool_, OverlayClock::now()});
+    }
+    bool set_timer(std::uint32_t, std::uint32_t) override { return true; }
+    void kill_timer(std::uint32_t) override {}
+    void set_cursor(CursorKind) override {}
+    void post(OverlayPost) override {}
+    void set_window_alpha(std::uint8_t) override {}
+    void end_session(OverlayOutcome) override {}
+    void start_copy_job(CopyJob) override {}
+    void start_quick_save_job(QuickSaveJob) override {}
+    void start_save_as_job(SaveJob) override {}
+    std::optional<std::string> choose_save_path(const SaveDialogRequest&) override { return std::nullopt; }
+    PinPostResult post_pin_image(PinMessage, const StraightRgbaImage&, std::int32_t, std::int32_t,
+                                 WindowHandle) override {
+        return PinPostResult::Posted;
+    }
+    void show_error(std::string_view) override {}
+    void show_error_after_close(std::string) override {}
+    void locate_saved_file(const std::string&) override {}
+    Result<void> copy_text(std::string_view) override { return ok(); }
+    const OutputEffects& output() override { return output_; }
+
+  private:
+    OverlayState& state_;
+    FramePool& pool_;
+    NullPresenter presenter_;
+    OutputEffects output_{.now = now_for_file_name, .env = process_env};
+};
+
+template <typename Fn>
+double median_us(int runs, Fn&& fn) {
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        const auto a = std::chrono::steady_clock::now();
+        fn(i);
+        t.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - a).count());
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+int run() {
+    install_text_engine(&directwrite_text_engine());
+    CapturedImage img = CapturedImage::blank(1920, 1080);
+    std::fill(img.bgra.bytes().begin(), img.bgra.bytes().end(), std::uint8_t{180});
+    for (float scale : {1.0f, 2.0f}) {
+        FramePool pool{4};
+        auto built = build_overlay_state(img, OverlayRequest{}, scale);
+        if (!built) return 1;
+        OverlayState state = std::move(*built);
+        state.monitors = {IRect{0, 0, 1920, 1080}};
+        BenchEffects fx(state, pool);
+        NullPresenter presenter;
+        repaint_all(state, presenter, FrameOptions{&pool, OverlayClock::now()});
+        const auto send = [&](const OverlayEvent& e) { handle_event(state, e, fx); };
+        if (scale == 2.0f) {
+            const double us = median_us(400, [&](int i) {
+                send(MouseMoveEvent{{600 + i % 7, 400 + i % 5}, {}, {}});
+            });
+            std::printf("picker pointer move at scale 2: median %.0f us\n", us);
+            continue;
+        }
+        send(MouseDownEvent{MouseButton::Left, {100, 100}, {.left_button = true}, {}});
+        send(MouseMoveEvent{{1500, 900}, {.left_button = true}, {}});
+        send(MouseUpEvent{MouseButton::Left, {1500, 900}, {}, {}});
+        state.tool = static_cast<std::uint8_t>(AnnotationKind::Text);
+        send(MouseDownEvent{MouseButton::Left, {200, 200}, {.left_button = true}, {}});
+        send(MouseUpEvent{MouseButton::Left, {200, 200}, {}, {}});
+        if (!state.text_editor) return 1;
+        const std::u16string words = u"the quick brown fox jumps over the lazy dog ";
+        for (int i = 0; i < 500; ++i)
+            send(
+                ImeTextEvent{ImeTextKind::Char, std::u16string(1, words[std::size_t(i) % words.size()]), {}});
+        const double us = median_us(200, [&](int i) {
+            if (i % 2)
+                send(KeyDownEvent{0x08, {}, false, false, false, {}});
+            else
+                send(ImeTextEvent{ImeTextKind::Char, u"x", {}});
+        });
+        std::printf("one key into a 500-character text (relayout and frame): median %.0f us\n", us);
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace velmora
+
+int main() { return velmora::run(); }
