@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/quiet_overlay_effects.h"
 #include "overlay/frame.h"
 #include "overlay/frame_pool.h"
 #include "overlay/overlay_handlers.h"
@@ -23,37 +24,17 @@ struct NullPresenter final : FramePresenter {
     void present(const Canvas&, IRect) override {}
 };
 
-class BenchEffects final : public OverlayEffects {
+class BenchEffects final : public QuietOverlayEffects {
   public:
     BenchEffects(OverlayState& state, FramePool& pool) : state_(state), pool_(pool) {}
     void repaint(IRect rect) override {
         repaint_rect(state_, rect, presenter_, FrameOptions{&pool_, OverlayClock::now()});
     }
-    bool set_timer(std::uint32_t, std::uint32_t) override { return true; }
-    void kill_timer(std::uint32_t) override {}
-    void set_cursor(CursorKind) override {}
-    void post(OverlayPost) override {}
-    void set_window_alpha(std::uint8_t) override {}
-    void end_session(OverlayOutcome) override {}
-    void start_copy_job(CopyJob) override {}
-    void start_quick_save_job(QuickSaveJob) override {}
-    void start_save_as_job(SaveJob) override {}
-    std::optional<std::string> choose_save_path(const SaveDialogRequest&) override { return std::nullopt; }
-    PinPostResult post_pin_image(PinMessage, const StraightRgbaImage&, std::int32_t, std::int32_t,
-                                 WindowHandle) override {
-        return PinPostResult::Posted;
-    }
-    void show_error(std::string_view) override {}
-    void show_error_after_close(std::string) override {}
-    void locate_saved_file(const std::string&) override {}
-    Result<void> copy_text(std::string_view) override { return ok(); }
-    const OutputEffects& output() override { return output_; }
 
   private:
     OverlayState& state_;
     FramePool& pool_;
     NullPresenter presenter_;
-    OutputEffects output_{.now = now_for_file_name, .env = process_env};
 };
 
 template <typename Fn>
