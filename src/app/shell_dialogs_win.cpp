@@ -43,6 +43,25 @@ bool com_init_sta() {
 
 bool hresult_succeeded(HRESULT hr) { return SUCCEEDED(hr); }
 
+namespace {
+
+// The options, title and the three image file types that the save and the watermark-image dialogs share.
+void set_up_image_dialog(IFileDialog* dialog, FILEOPENDIALOGOPTIONS extra, AppText title_id) {
+    FILEOPENDIALOGOPTIONS options = 0;
+    if (SUCCEEDED(dialog->GetOptions(&options)))
+        dialog->SetOptions(options | extra | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+    const std::wstring title = to_wide(app_text(title_id));
+    dialog->SetTitle(title.c_str());
+    const std::array<std::wstring, 3> names = {to_wide(app_text(AppText::PngFileType)),
+                                               to_wide(app_text(AppText::JpegFileType)),
+                                               to_wide(app_text(AppText::WebpFileType))};
+    const COMDLG_FILTERSPEC filters[3] = {
+        {names[0].c_str(), L"*.png"}, {names[1].c_str(), L"*.jpg;*.jpeg"}, {names[2].c_str(), L"*.webp"}};
+    dialog->SetFileTypes(3, filters);
+}
+
+}  // namespace
+
 std::optional<std::string> save_file_dialog(HWND owner, const std::optional<std::string>& initial_folder,
                                             std::string_view file_name, std::string_view default_extension) {
     const bool com = com_init_sta();
@@ -51,18 +70,7 @@ std::optional<std::string> save_file_dialog(HWND owner, const std::optional<std:
         ComRelease<IFileSaveDialog> dialog;
         if (SUCCEEDED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_ALL, IID_IFileSaveDialog,
                                        reinterpret_cast<void**>(&dialog.p)))) {
-            FILEOPENDIALOGOPTIONS options = 0;
-            if (SUCCEEDED(dialog.p->GetOptions(&options)))
-                dialog.p->SetOptions(options | FOS_OVERWRITEPROMPT | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
-            const std::wstring title = to_wide(app_text(AppText::SaveScreenshotDialogTitle));
-            dialog.p->SetTitle(title.c_str());
-            const std::array<std::wstring, 3> names = {to_wide(app_text(AppText::PngFileType)),
-                                                       to_wide(app_text(AppText::JpegFileType)),
-                                                       to_wide(app_text(AppText::WebpFileType))};
-            const COMDLG_FILTERSPEC filters[3] = {{names[0].c_str(), L"*.png"},
-                                                  {names[1].c_str(), L"*.jpg;*.jpeg"},
-                                                  {names[2].c_str(), L"*.webp"}};
-            dialog.p->SetFileTypes(3, filters);
+            set_up_image_dialog(dialog.p, FOS_OVERWRITEPROMPT, AppText::SaveScreenshotDialogTitle);
             dialog.p->SetFileTypeIndex(static_cast<UINT>(save_dialog_filter_index(default_extension)));
             const std::wstring ext = to_wide(default_extension);
             const std::wstring name = to_wide(file_name);
@@ -88,18 +96,7 @@ std::optional<std::string> watermark_image_dialog(HWND owner) {
     if (auto created = create_file_open_dialog()) {
         ComRelease<IFileOpenDialog> dialog;
         dialog.p = *created;
-        FILEOPENDIALOGOPTIONS options = 0;
-        if (SUCCEEDED(dialog.p->GetOptions(&options)))
-            dialog.p->SetOptions(options | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | FOS_FILEMUSTEXIST);
-        const std::wstring title = to_wide(app_text(AppText::PickWatermarkImage));
-        dialog.p->SetTitle(title.c_str());
-        const std::array<std::wstring, 3> names = {to_wide(app_text(AppText::PngFileType)),
-                                                   to_wide(app_text(AppText::JpegFileType)),
-                                                   to_wide(app_text(AppText::WebpFileType))};
-        const COMDLG_FILTERSPEC filters[3] = {{names[0].c_str(), L"*.png"},
-                                              {names[1].c_str(), L"*.jpg;*.jpeg"},
-                                              {names[2].c_str(), L"*.webp"}};
-        dialog.p->SetFileTypes(3, filters);
+        set_up_image_dialog(dialog.p, FOS_FILEMUSTEXIST, AppText::PickWatermarkImage);
         if (SUCCEEDED(dialog.p->Show(owner))) {
             ComRelease<IShellItem> item;
             if (SUCCEEDED(dialog.p->GetResult(&item.p))) result = shell_item_path(item.p);

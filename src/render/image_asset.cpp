@@ -93,29 +93,14 @@ bool png_read_header(PngDecode& d, std::uint32_t max_side = kMaxImageSide) {
     return true;
 }
 
-// Palette, low bit depths and transparency expand to 8-bit channels, 16-bit channels are stripped, grey
-// becomes RGB and a missing alpha is added as 255: every PNG arrives as straight 8-bit RGBA.
-bool png_read_pixels(PngDecode& d, png_bytepp rows) {
+// Palette, low bit depths and transparency expand to 8-bit channels, 16-bit channels are stripped and a
+// missing alpha is added as 255; with `grey_to_rgb` grey becomes RGB too, so every PNG arrives as straight
+// 8-bit RGBA (the clipboard refuses grey images before it reads any pixel).
+bool png_read_rgba_rows(PngDecode& d, png_bytepp rows, bool grey_to_rgb) {
     if (setjmp(png_jmpbuf(d.png))) return false;
     png_set_expand(d.png);
     png_set_strip_16(d.png);
-    png_set_gray_to_rgb(d.png);
-    png_set_add_alpha(d.png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(d.png);
-    png_read_update_info(d.png, d.info);
-    if (png_get_bit_depth(d.png, d.info) != 8 || png_get_channels(d.png, d.info) != 4 ||
-        png_get_rowbytes(d.png, d.info) != std::size_t{d.width} * 4)
-        png_error(d.png, "unexpected output format");
-    png_read_image(d.png, rows);
-    return true;
-}
-
-// Expansion (palette to RGB, low bit depths to 8 bits, tRNS to alpha) and 16-bit stripping only, as the
-// clipboard asks: the caller has refused grey images already; RGB gets an opaque alpha filler.
-bool png_read_straight_pixels(PngDecode& d, png_bytepp rows) {
-    if (setjmp(png_jmpbuf(d.png))) return false;
-    png_set_expand(d.png);
-    png_set_strip_16(d.png);
+    if (grey_to_rgb) png_set_gray_to_rgb(d.png);
     png_set_add_alpha(d.png, 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(d.png);
     png_read_update_info(d.png, d.info);
@@ -220,7 +205,7 @@ Result<Canvas> decode_png_rgba(std::span<const std::uint8_t> bytes) {
     if (!canvas) return fail("PNG: out of memory");
     std::vector<png_bytep> rows(d.height);
     for (png_uint_32 y = 0; y < d.height; ++y) rows[y] = reinterpret_cast<png_bytep>(canvas->row(int(y)));
-    if (!png_read_pixels(d, rows.data())) return fail(std::string("PNG: ") + d.error);
+    if (!png_read_rgba_rows(d, rows.data(), true)) return fail(std::string("PNG: ") + d.error);
     premultiply_rows_in_place(*canvas);
     return std::move(*canvas);
 }
@@ -248,7 +233,7 @@ Result<DecodedRgba> decode_png_straight(std::span<const std::uint8_t> bytes, std
     }
     std::vector<png_bytep> rows(d.height);
     for (png_uint_32 y = 0; y < d.height; ++y) rows[y] = out.pixels.data() + std::size_t{y} * d.width * 4;
-    if (!png_read_straight_pixels(d, rows.data())) return fail(std::string("PNG: ") + d.error);
+    if (!png_read_rgba_rows(d, rows.data(), false)) return fail(std::string("PNG: ") + d.error);
     out.width = d.width;
     out.height = d.height;
     return out;

@@ -243,45 +243,42 @@ void paint_toolbar_bar(Canvas& canvas, const OverlayState& state, TextPainter& t
     }
 }
 
-void paint_line_style_menu_popup(Canvas& canvas, const OverlayState& state) {
-    const DropdownMenu& menu = state.line_style_menu;
-    if (!menu.open) return;
+// A menu's box and its rows, each with the current row's and the hovered row's background; `sample`
+// draws row i in the given colour (the accent for the current row).
+template <typename DrawRow>
+void paint_menu_rows(Canvas& canvas, const OverlayState& state, const DropdownMenu& menu, int current,
+                     DrawRow&& sample) {
     const ThemePalette& p = *state.theme;
     const float m = state.ui_scale;
     fill_rounded_rect(canvas, menu.rect, 7 * m, p.fill, p.border);
     for (int i = 0; i < kMenuRows; ++i) {
         const IRect row = menu_row_rect(menu, i, m);
-        const auto style = static_cast<LineStyle>(i);
-        const bool current = style == state.line_style;
-        if (current) {
+        if (i == current) {
             fill_rounded_rect(canvas, row, 5 * m, p.active);
         } else if (menu.hovered_row == i) {
             fill_rounded_rect(canvas, row, 5 * m, p.hover);
         }
-        draw_line_sample(canvas, row, style, current ? p.accent : p.icon, m);
+        sample(i, row, i == current ? p.accent : p.icon);
     }
+}
+
+void paint_line_style_menu_popup(Canvas& canvas, const OverlayState& state) {
+    const DropdownMenu& menu = state.line_style_menu;
+    if (!menu.open) return;
+    const float m = state.ui_scale;
+    paint_menu_rows(canvas, state, menu, int(state.line_style), [&](int i, IRect row, Rgba color) {
+        draw_line_sample(canvas, row, static_cast<LineStyle>(i), color, m);
+    });
 }
 
 void paint_badge_mark_menu_popup(Canvas& canvas, const OverlayState& state, TextPainter& text) {
     const DropdownMenu& menu = state.badge_mark_menu;
     if (!menu.open) return;
-    const ThemePalette& p = *state.theme;
-    const float m = state.ui_scale;
-    fill_rounded_rect(canvas, menu.rect, 7 * m, p.fill, p.border);
-    for (int i = 0; i < kMenuRows; ++i) {
-        const IRect row = menu_row_rect(menu, i, m);
-        const auto mark = static_cast<BadgeMark>(i);
-        const bool current = mark == state.badge_mark;
-        if (current) {
-            fill_rounded_rect(canvas, row, 5 * m, p.active);
-        } else if (menu.hovered_row == i) {
-            fill_rounded_rect(canvas, row, 5 * m, p.hover);
-        }
-        const Rgba color = current ? p.accent : p.icon;
+    paint_menu_rows(canvas, state, menu, int(state.badge_mark), [&](int i, IRect row, Rgba color) {
         const PointF center{float(row.x) + float(row.width) / 2, float(row.y) + float(row.height) / 2};
-        draw_number_tool_glyph(canvas, &text, center, 0.36f * float(row.height), mark, color,
-                               contrast_color(color));
-    }
+        draw_number_tool_glyph(canvas, &text, center, 0.36f * float(row.height), static_cast<BadgeMark>(i),
+                               color, contrast_color(color));
+    });
 }
 
 void paint_font_list_popup(Canvas& canvas, const OverlayState& state, TextEngine& text) {
