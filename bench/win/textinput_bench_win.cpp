@@ -24,18 +24,7 @@ struct NullPresenter final : FramePresenter {
     void present(const Canvas&, IRect) override {}
 };
 
-class BenchEffects final : public QuietOverlayEffects {
-  public:
-    BenchEffects(OverlayState& state, FramePool& pool) : state_(state), pool_(pool) {}
-    void repaint(IRect rect) override {
-        repaint_rect(state_, rect, presenter_, FrameOptions{&pool_, OverlayClock::now()});
-    }
-
-  private:
-    OverlayState& state_;
-    FramePool& pool_;
-    NullPresenter presenter_;
-};
+using BenchEffects = PoolComposingEffects;
 
 template <typename Fn>
 double median_us(int runs, Fn&& fn) {

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "output/save_paths.h"
+#include "overlay/frame.h"
+#include "overlay/frame_pool.h"
 #include "overlay/overlay_effects.h"
 
 namespace velmora {
@@ -36,6 +38,23 @@ class QuietOverlayEffects : public OverlayEffects {
 
   private:
     OutputEffects output_{.now = now_for_file_name, .env = process_env};
+};
+
+// Composes every repaint over a pool and presents it nowhere: what benchmarks of frames measure.
+class PoolComposingEffects final : public QuietOverlayEffects {
+  public:
+    PoolComposingEffects(OverlayState& state, FramePool& pool) : state_(state), pool_(pool) {}
+    void repaint(IRect rect) override {
+        repaint_rect(state_, rect, presenter_, FrameOptions{&pool_, OverlayClock::now()});
+    }
+
+  private:
+    struct NullPresenter final : FramePresenter {
+        void present(const Canvas&, IRect) override {}
+    };
+    OverlayState& state_;
+    FramePool& pool_;
+    NullPresenter presenter_;
 };
 
 }  // namespace velmora
