@@ -137,7 +137,7 @@ bool drawing_too_small(const Annotation& a) {
 }
 
 // A text watermark without text draws nothing, yet it would catch presses and make Esc ask to discard
-// the annotations: it is not kept.
+// the annotations: it is kept only while its editor gives it a text.
 bool empty_text_watermark(const Annotation& a) {
     const auto* w = a.as<WatermarkData>();
     if (!w) return false;
