@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/app_messages.h"
+#include "app/capture_session_win.h"
 #include "common/debug_log.h"
 #include "app/hidden_window_win.h"
 #include "app/hotkeys.h"
@@ -137,6 +138,7 @@ uint32_t run_app() {
     main_window_slot().set(reinterpret_cast<WindowHandle>(window));
     set_pin_border_hotkey(state->config.hotkey.border_key, state->config.hotkey.border_modifiers);
     if (state->config.update_mode != UpdateMode::Off) SetTimer(window, TIMER_UPDATE_CHECK, kUpdateCheckDelayMs, nullptr);
+    prepare_next_capture(*state);
 
     // 17. The main loop. An error result (-1) means a bad argument to GetMessageW, which cannot recur
     // with these arguments; stopping there would end the program, so the loop goes on.

@@ -23,6 +23,8 @@ struct AppState {
     uint8_t tray_retries = 0;           // tray-icon add retries scheduled since the last reset
     bool raw_mouse_registered = false;  // raw mouse input currently targets this window
     SessionThread session_thread;       // the capture or pin-edit session's thread, one at a time
+    std::shared_ptr<StandbyThread> next_grabber;  // the next capture's grab thread, started ahead
+    std::shared_ptr<FramePool> next_pool;         // and its overlay pixel pool
 };
 
 // Entry of the program: runs run_app and ends the process with its code.

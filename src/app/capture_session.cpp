@@ -67,38 +67,32 @@ void run_capture_session(CaptureJob job, std::atomic<bool>& busy, CaptureSession
     host.post_finished(job.main_window);
 }
 
-SessionThread::~SessionThread() {
-    if (!thread_.joinable()) return;
-    if (done_ && done_->load(std::memory_order_acquire)) {
-        thread_.join();
-    } else {
-        // The program is ending while a session runs: like every worker, it ends with the process.
-        thread_.detach();
-    }
+SessionThread::~SessionThread() = default;  // each thread's own end rules (StandbyThread) apply
+
+void SessionThread::prepare(std::function<void()> warm) {
+    if (next_) return;
+    if (Result<std::unique_ptr<StandbyThread>> standby = StandbyThread::start(std::move(warm)))
+        next_ = std::move(*standby);
 }
 
 Result<void> SessionThread::start(std::function<void()> body) {
-    // The previous session cleared the busy flag before its last step, so this join is at most brief.
-    if (thread_.joinable()) thread_.join();
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    try {
-        thread_ = std::thread([body = std::move(body), done] {
-            body();
-            done->store(true, std::memory_order_release);
-        });
-    } catch (const std::exception& e) {  // std::system_error when the system refuses a thread
-        return fail(e.what());
+    std::unique_ptr<StandbyThread> thread = std::move(next_);
+    if (!thread) {
+        Result<std::unique_ptr<StandbyThread>> started = StandbyThread::start();
+        if (!started) return fail(std::move(started.error()));
+        thread = std::move(*started);
     }
-    done_ = std::move(done);
+    // The previous session cleared the busy flag before its last step, so this join is at most brief.
+    if (current_) current_->join();
+    current_ = std::move(thread);
+    current_->run(std::move(body));
     return ok();
 }
 
 void SessionThread::reap() {
-    if (thread_.joinable() && done_ && done_->load(std::memory_order_acquire)) thread_.join();
+    if (current_ && current_->finished()) current_.reset();
 }
 
-bool SessionThread::running() const {
-    return thread_.joinable() && !(done_ && done_->load(std::memory_order_acquire));
-}
+bool SessionThread::running() const { return current_ && !current_->finished(); }
 
 }  // namespace velmora

@@ -17,10 +17,13 @@
 #include "common/window_slots.h"
 #include "capture/capture.h"
 #include "common/result.h"
+#include "common/standby_thread.h"
 #include "config/config.h"
 #include "overlay/overlay_types.h"
 
 namespace velmora {
+
+class FramePool;
 
 // What a capture-session thread receives; the thread owns it. `settings` is a copy of the running
 // configuration at the moment of the request, so later changes do not reach the session; the overlay
@@ -32,6 +35,11 @@ struct CaptureJob {
     WindowHandle main_window = 0;                 // target of WM_APP_CAPTURE_FINISHED
     std::uint32_t longshot_max_height = 0;
     UiScaleSetting ui_scale = UiScaleSetting::Auto;
+    // A thread started ahead and ready for the screen grab, when there is one (the host uses a new
+    // thread otherwise).
+    std::shared_ptr<StandbyThread> grabber;
+    // The overlay's pixel pool, made ahead with its helper threads started, when there is one.
+    std::shared_ptr<FramePool> pool;
 };
 
 CaptureJob make_capture_job(const Config& running, bool dark, std::uintptr_t hinstance,
@@ -78,7 +86,9 @@ void run_capture_session(CaptureJob job, std::atomic<bool>& busy, CaptureSession
 
 // Owns the one session thread at a time. A finished session's thread is joined when the next one starts
 // or when the main window hears of its end; one still running when the program ends is released to end
-// with the process, since nothing is waited for at exit.
+// with the process, since nothing is waited for at exit. The next session's thread may be started ahead
+// of its request (prepare), so a request finds a thread that is up and warm; each session still has a
+// thread of its own.
 class SessionThread {
   public:
     SessionThread() = default;
@@ -86,15 +96,19 @@ class SessionThread {
     SessionThread& operator=(const SessionThread&) = delete;
     ~SessionThread();
 
-    // Starts `body` on a new thread; the error text when the system refuses a thread.
+    // Starts the next session's thread, which runs `warm` and waits for start(); nothing when one waits
+    // already. A thread the system refuses is left to start().
+    void prepare(std::function<void()> warm);
+    // Runs `body` on the prepared thread, or on a new one; the error text when the system refuses a thread.
     Result<void> start(std::function<void()> body);
     // Joins the previous session's thread when its body has returned; otherwise leaves it alone.
     void reap();
     bool running() const;
+    bool prepared() const { return next_ != nullptr; }
 
   private:
-    std::thread thread_;
-    std::shared_ptr<std::atomic<bool>> done_;
+    std::unique_ptr<StandbyThread> current_;
+    std::unique_ptr<StandbyThread> next_;
 };
 
 }  // namespace velmora

@@ -26,15 +26,19 @@ class SessionHost final : public CaptureSessionHost {
     explicit SessionHost(HINSTANCE instance) : instance_(instance) {}
 
     // The screen is grabbed on a helper thread, which then builds the overlay's record from it (DIB,
-    // canvases, first frame), while this thread, which will run the overlay, creates its hidden window:
-    // nothing of the overlay is on screen yet, so none of it can be in the picture, and the cost of a
-    // new thread's first window is no longer added to the grab's.
+    // canvases, first frame), while this thread, which will run the overlay, creates its hidden window,
+    // already placed on the virtual screen: nothing of the overlay is on screen yet, so none of it can be
+    // in the picture. Both threads were normally started and warmed up before the request
+    // (prepare_next_capture), so neither pays a new thread's first window or first screen read.
     Result<IRect> grab_virtual_screen(const CaptureJob& job) override {
         const OverlayRequest request = overlay_request_from_config(job.settings, *job.palette);
+        // Measured before the grab starts: the monitor probes wait on a screen read under way (20 ms
+        // under Wine), and the record needs the factor as soon as the grab is done.
+        const float ui_scale = ui_scale_factor(request.ui_scale);
         Result<IRect> grabbed = fail("");
         std::exception_ptr thrown;
         std::atomic<bool> window_made{false};
-        FramePool& pool = prepared_.ensure_record().pool;
+        FramePool& pool = prepared_.ensure_record(job.pool).pool;
         const auto grab = [&] {
             try {
                 Result<CapturedImage> image = capture_virtual_screen();
@@ -45,25 +49,40 @@ class SessionHost final : public CaptureSessionHost {
                 grabbed = IRect{image->x, image->y, int(image->width), int(image->height)};
                 // A record that cannot be built ends the session quietly, as a failed set-up does. While
                 // the window is still being made, this thread also does the rest of the record's set-up.
-                if (build_overlay_record(prepared_, std::move(*image), request) &&
+                if (build_overlay_record(prepared_, std::move(*image), request, ui_scale) &&
                     !window_made.load(std::memory_order_acquire))
                     finish_overlay_record(prepared_);
             } catch (...) {
                 thrown = std::current_exception();
             }
         };
+        // The grab runs on the thread started for it ahead of the request, or on a new one; it is
+        // joined on every way out of here, since it works on this frame's locals.
+        StandbyThread* grabber = job.grabber.get();
         std::jthread helper;
-        try {
-            helper = std::jthread(grab);
-        } catch (const std::system_error&) {
-            grab();  // no thread to spare: one after the other
+        if (!grabber || !grabber->run(grab)) {
+            grabber = nullptr;
+            try {
+                helper = std::jthread(grab);
+            } catch (const std::system_error&) {
+                grab();  // no thread to spare: one after the other
+            }
         }
-        prepare_overlay(prepared_, instance_);
+        const bool beside = grabber || helper.joinable();
+        struct Joiner {
+            StandbyThread* thread;
+            ~Joiner() {
+                if (thread) thread->join();
+            }
+        } joiner{grabber};
+        const VirtualScreen screen = virtual_screen_metrics();
+        prepare_overlay(prepared_, instance_, IRect{screen.x, screen.y, screen.width, screen.height});
         window_made.store(true, std::memory_order_release);
         // With a large screen the grab outlasts the window: the pixel helpers, which the record's set-up
         // needs next, are started here meanwhile (whichever thread comes first starts them).
-        if (helper.joinable()) pool.start_helpers();
+        if (beside) pool.start_helpers();
         if (helper.joinable()) helper.join();
+        if (grabber) grabber->join();
         if (thrown) std::rethrow_exception(thrown);
         return grabbed;
     }
@@ -92,9 +111,12 @@ class Launcher final : public CaptureLauncher {
     void unregister_pin_hotkey() override { unregister_hotkey(state_.hwnd, HOTKEY_PIN_CLIPBOARD); }
     void register_global_hotkeys() override { velmora::register_global_hotkeys(state_); }
     CaptureJob make_job() override {
-        return make_capture_job(state_.config, theme_is_dark(state_.config.theme),
-                                reinterpret_cast<std::uintptr_t>(state_.hinstance),
-                                reinterpret_cast<WindowHandle>(state_.hwnd));
+        CaptureJob job = make_capture_job(state_.config, theme_is_dark(state_.config.theme),
+                                          reinterpret_cast<std::uintptr_t>(state_.hinstance),
+                                          reinterpret_cast<WindowHandle>(state_.hwnd));
+        job.grabber = std::move(state_.next_grabber);
+        job.pool = std::move(state_.next_pool);
+        return job;
     }
     Result<void> spawn_session(CaptureJob job) override {
         return state_.session_thread.start(
@@ -111,6 +133,24 @@ class Launcher final : public CaptureLauncher {
 void start_capture(AppState& state) {
     Launcher launcher(state);
     (void)begin_capture_session(capture_busy(), launcher);
+}
+
+void prepare_next_capture(AppState& state) {
+    const HINSTANCE instance = state.hinstance;
+    state.session_thread.prepare([instance] { warm_overlay_thread(instance); });
+    if (!state.next_grabber) {
+        // The grab thread also starts the overlay pool's helpers, which the record needs right after the
+        // grab; they then wait, as it does, for the request.
+        auto pool = std::make_shared<FramePool>(session_pool_threads());
+        Result<std::unique_ptr<StandbyThread>> grabber = StandbyThread::start([pool] {
+            warm_screen_capture();
+            pool->start_helpers();
+        });
+        if (grabber) {
+            state.next_grabber = std::move(*grabber);
+            state.next_pool = std::move(pool);
+        }
+    }
 }
 
 void run_capture_session_thread(CaptureJob job) {

@@ -12,6 +12,11 @@ struct AppState;
 // A request while a session runs is dropped without notice.
 void start_capture(AppState& state);
 
+// Starts the next session's thread and its grab thread ahead of the request, each warmed up for its
+// work, so a request waits for neither; nothing for what is already waiting. On the UI thread, at
+// start-up and after every session.
+void prepare_next_capture(AppState& state);
+
 // Body of the capture-session thread.
 void run_capture_session_thread(CaptureJob job);
 

@@ -62,6 +62,7 @@ void on_capture_finished(AppState& state) {
     }
     // A thread that has already returned is joined now; one still on its last steps is by the next start.
     if (!capture_busy().load(std::memory_order_acquire)) state.session_thread.reap();
+    prepare_next_capture(state);
 }
 
 void on_edit_pin(AppState& state, WPARAM wparam) {

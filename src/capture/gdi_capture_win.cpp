@@ -95,6 +95,21 @@ bool bit_blt(HDC dst, int width, int height, HDC src, int src_x, int src_y, DWOR
     return BitBlt(dst, 0, 0, width, height, src, src_x, src_y, rop) != FALSE;
 }
 
+void warm_screen_capture() {
+    HDC screen = GetDC(nullptr);
+    if (!screen) return;
+    if (HDC mem = CreateCompatibleDC(screen)) {
+        if (HBITMAP pixel = CreateCompatibleBitmap(screen, 1, 1)) {
+            const HGDIOBJ old = SelectObject(mem, pixel);
+            (void)BitBlt(mem, 0, 0, 1, 1, screen, 0, 0, SRCCOPY);
+            SelectObject(mem, old);
+            DeleteObject(pixel);
+        }
+        DeleteDC(mem);
+    }
+    ReleaseDC(nullptr, screen);
+}
+
 VirtualScreen virtual_screen_metrics() {
     return {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
             GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};

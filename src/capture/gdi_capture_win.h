@@ -18,6 +18,11 @@ namespace velmora {
 // capture-session thread and touches no shared state. The error is the text for "Screen capture failed: {e}".
 Result<CapturedImage> capture_virtual_screen();
 
+// Readies the calling thread for a grab ahead of one: one pixel read from the screen. Under Wine a
+// thread's first screen read also opens the thread's own display connection, which would otherwise be
+// paid by the grab a request waits for.
+void warm_screen_capture();
+
 // The screen rectangle (x, y, width, height) by GDI; the result's `x`, `y` are the requested position.
 // `capture_layered` adds CAPTUREBLT so layered windows (pins, the long-shot frame) are copied too.
 // A width or height below 1 is "Region has zero size".

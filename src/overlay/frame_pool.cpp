@@ -33,6 +33,8 @@ void FramePool::add_helpers(std::size_t wanted) {
     }
 }
 
+unsigned session_pool_threads() { return std::min(parallelism_or_four(), max_pass_threads); }
+
 void FramePool::start_helpers() {
     std::lock_guard lock(mutex_);
     add_helpers(threads_ - 1);

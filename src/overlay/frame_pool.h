@@ -15,6 +15,9 @@
 
 namespace velmora {
 
+// The threads of a session's pool: the machine's parallelism, at most max_pass_threads.
+unsigned session_pool_threads();
+
 class FramePool {
   public:
     // `threads` is the most threads one run uses, the calling thread included (1 means the caller does

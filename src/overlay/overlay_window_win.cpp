@@ -27,8 +27,10 @@ namespace velmora {
 
 // ---- The record -------------------------------------------------------------------------------------
 
-OverlayWindow::OverlayWindow(OverlayState s)
-    : state(std::move(s)), pool(std::min(parallelism_or_four(), max_pass_threads)) {}
+OverlayWindow::OverlayWindow(OverlayState s, std::shared_ptr<FramePool> given)
+    : state(std::move(s)),
+      pool_owner(given ? std::move(given) : std::make_shared<FramePool>(session_pool_threads())),
+      pool(*pool_owner) {}
 
 OverlayWindow::~OverlayWindow() { state.frame_canvas = Canvas(); }
 

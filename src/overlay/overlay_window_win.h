@@ -63,7 +63,8 @@ class WindowEffects final : public OverlayEffects {
 // What the overlay window owns for a session; its address is the window's GWLP_USERDATA while it is
 // attached. Destroyed only after the window is gone or detached.
 struct OverlayWindow {
-    explicit OverlayWindow(OverlayState s);
+    // `pool` is one made (and maybe started) ahead of the session; without it the record makes its own.
+    explicit OverlayWindow(OverlayState s, std::shared_ptr<FramePool> pool = {});
     // The frame canvas may live in the surface's pixels: it goes first.
     ~OverlayWindow();
     OverlayWindow(const OverlayWindow&) = delete;
@@ -72,7 +73,8 @@ struct OverlayWindow {
     OverlayState state;
     HWND hwnd = nullptr;
     DibSurface surface;
-    FramePool pool;  // lives for the session; joined when the record goes
+    std::shared_ptr<FramePool> pool_owner;
+    FramePool& pool;  // lives for the session; joined when the last of the record and its job goes
     WindowEffects effects{*this};
     std::optional<OverlayOutcome> ended;  // what end_session asked for
     bool recapture_hotkey = false;        // hotkey 201 is registered for this window

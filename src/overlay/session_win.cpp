@@ -128,12 +128,21 @@ PreparedOverlay& PreparedOverlay::operator=(PreparedOverlay&& other) noexcept {
 
 PreparedOverlay::~PreparedOverlay() { destroy_window_quietly(window); }
 
-OverlayWindow& PreparedOverlay::ensure_record() {
-    if (!record) record = std::make_unique<OverlayWindow>(OverlayState{});
+OverlayWindow& PreparedOverlay::ensure_record(std::shared_ptr<FramePool> pool) {
+    if (!record) record = std::make_unique<OverlayWindow>(OverlayState{}, std::move(pool));
     return *record;
 }
 
-void prepare_overlay(PreparedOverlay& p, HINSTANCE instance) {
+void warm_overlay_thread(HINSTANCE instance) {
+    MSG msg;
+    (void)PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the thread's message queue
+    prefetch_font_list(text_engine());
+    register_overlay_class(instance);
+    if (Result<HWND> window = create_overlay_window(instance)) destroy_window_quietly(*window);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+void prepare_overlay(PreparedOverlay& p, HINSTANCE instance, std::optional<IRect> place) {
     // The font list's families are enumerated while the user selects, not when the list first opens.
     prefetch_font_list(text_engine());
     // 1-2. Class and window.
@@ -145,11 +154,16 @@ void prepare_overlay(PreparedOverlay& p, HINSTANCE instance) {
         p.window_error = created.error();
         return;
     }
+    if (place) {
+        SetWindowPos(*created, HWND_TOPMOST, place->x, place->y, place->width, place->height,
+                     SWP_NOACTIVATE | SWP_NOREDRAW);
+    }
     destroy_window_quietly(p.window);
     p.window = *created;
 }
 
-Result<void> build_overlay_record(PreparedOverlay& p, CapturedImage image, const OverlayRequest& request) {
+Result<void> build_overlay_record(PreparedOverlay& p, CapturedImage image, const OverlayRequest& request,
+                                  std::optional<float> ui_scale) {
     OverlayWindow& w = p.ensure_record();
     p.record_built = false;
     const auto failed = [&p](std::string error) -> Result<void> {
@@ -173,7 +187,8 @@ Result<void> build_overlay_record(PreparedOverlay& p, CapturedImage image, const
     w.pool.start_helpers();
     OverlaySetupTimes times;
     Result<OverlayState> built = build_overlay_state(
-        std::move(image), request, ui_scale_factor(request.ui_scale), w.surface.bits(), &w.pool, &times);
+        std::move(image), request, ui_scale ? *ui_scale : ui_scale_factor(request.ui_scale), w.surface.bits(),
+        &w.pool, &times);
     if (!built) return failed(built.error());
     w.state = std::move(*built);  // the canvases' pixels stay where they are
     timing_line("初始化：原图 clone {}，暗化 {}，暗图 clone {}，DIB {}", elapsed(times.clean_copy),
@@ -200,7 +215,7 @@ void finish_overlay_record(PreparedOverlay& p) {
 OverlayOutcome run_overlay_session(CapturedImage image, const OverlayRequest& request,
                                    const OverlaySessionArgs& args) {
     PreparedOverlay prepared;
-    prepare_overlay(prepared, args.instance);
+    prepare_overlay(prepared, args.instance, IRect{image.x, image.y, int(image.width), int(image.height)});
     if (prepared.window) (void)build_overlay_record(prepared, std::move(image), request);
     return run_prepared_overlay_session(prepared, args);
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "capture/capture.h"
@@ -20,6 +21,12 @@ struct OverlaySessionArgs {
     HWND main_window = nullptr;  // target of the pin messages
 };
 
+// Readies the calling thread for an overlay session ahead of its request: its message queue, the window
+// class and the font list, and one overlay window made and destroyed at once (never shown): under Wine a
+// thread's first window also opens the thread's own display connection, which would otherwise delay the
+// overlay a request waits for.
+void warm_overlay_thread(HINSTANCE instance);
+
 // A session being set up in two halves that may run at the same time: the window, made on the thread
 // that will run the session (prepare_overlay), and the record with its DIB section, canvases and dimmed
 // first frame, made from the image on any other thread (build_overlay_record). Nothing of it is on screen
@@ -33,7 +40,7 @@ struct PreparedOverlay {
 
     // Makes the record (with its pixel pool) when there is none yet. Cheap; call it before the two
     // halves start, since both use the record's pool.
-    OverlayWindow& ensure_record();
+    OverlayWindow& ensure_record(std::shared_ptr<FramePool> pool = {});
 
     HWND window = nullptr;
     std::string window_error;  // why there is no window
@@ -43,15 +50,18 @@ struct PreparedOverlay {
     std::string record_error;      // why the record could not be built
 };
 
-// Registers the class and creates the hidden window; on failure the system's text is kept.
-void prepare_overlay(PreparedOverlay& prepared, HINSTANCE instance);
+// Registers the class and creates the hidden window; on failure the system's text is kept. Given the
+// rectangle the session will show it on (the virtual screen), the hidden window is already placed and
+// sized there, so showing it costs only the showing.
+void prepare_overlay(PreparedOverlay& prepared, HINSTANCE instance, std::optional<IRect> place = {});
 
 // The record from the image, on any thread: the DIB section of the image's size and the canvases, with
 // the dimmed first frame in the DIB (the session takes the image over: its pixels become the clean
 // canvas; the dimming runs over the record's pool). Makes no window call. The error is also kept in
-// `record_error`.
+// `record_error`. `ui_scale` is the factor measured beforehand (a thread grabbing the screen meanwhile
+// would make the probe wait on it); without it the factor is measured here.
 Result<void> build_overlay_record(PreparedOverlay& prepared, CapturedImage image,
-                                  const OverlayRequest& request);
+                                  const OverlayRequest& request, std::optional<float> ui_scale = {});
 
 // The rest of a built record's set-up, which needs no window either: monitors, pointer, key names and
 // the hint panel composed into the first frame. Run by whichever thread is free first; a session does it

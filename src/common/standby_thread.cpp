@@ -1,0 +1,64 @@
+// standby_thread.cpp: the thread that waits, warm, for its one body.
+#include "common/standby_thread.h"
+
+#include <exception>
+
+namespace velmora {
+
+Result<std::unique_ptr<StandbyThread>> StandbyThread::start(std::function<void()> warm) {
+    auto shared = std::make_shared<Shared>();
+    std::unique_ptr<StandbyThread> standby(new StandbyThread(shared));
+    try {
+        standby->thread_ = std::thread([shared, warm = std::move(warm)] {
+            if (warm) warm();
+            std::function<void()> body;
+            {
+                std::unique_lock lock(shared->mutex);
+                shared->wake.wait(lock, [&] { return shared->body.has_value() || shared->quit; });
+                if (!shared->body) return;
+                body = std::move(*shared->body);
+                shared->body.reset();
+            }
+            body();
+            shared->finished.store(true, std::memory_order_release);
+        });
+    } catch (const std::exception& e) {  // std::system_error when the system refuses a thread
+        return fail(e.what());
+    }
+    return standby;
+}
+
+StandbyThread::~StandbyThread() {
+    if (!thread_.joinable()) return;
+    if (!given_) {
+        {
+            std::lock_guard lock(shared_->mutex);
+            shared_->quit = true;
+        }
+        shared_->wake.notify_one();
+        thread_.join();
+    } else if (finished()) {
+        thread_.join();
+    } else {
+        thread_.detach();
+    }
+}
+
+bool StandbyThread::run(std::function<void()> body) {
+    if (given_) return false;
+    given_ = true;
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->body = std::move(body);
+    }
+    shared_->wake.notify_one();
+    return true;
+}
+
+bool StandbyThread::finished() const { return shared_->finished.load(std::memory_order_acquire); }
+
+void StandbyThread::join() {
+    if (given_ && thread_.joinable()) thread_.join();
+}
+
+}  // namespace velmora
