@@ -57,7 +57,8 @@ class SessionHost final : public CaptureSessionHost {
             }
         };
         // The grab runs on the thread started for it ahead of the request, or on a new one; it is
-        // joined on every way out of here, since it works on this frame's locals.
+        // waited for on every way out of here, since it works on this frame's locals. The thread started
+        // ahead ends later on its own and is joined with the job.
         StandbyThread* grabber = job.grabber.get();
         std::jthread helper;
         if (!grabber || !grabber->run(grab)) {
@@ -69,12 +70,12 @@ class SessionHost final : public CaptureSessionHost {
             }
         }
         const bool beside = grabber || helper.joinable();
-        struct Joiner {
+        struct Waiter {
             StandbyThread* thread;
-            ~Joiner() {
-                if (thread) thread->join();
+            ~Waiter() {
+                if (thread) thread->wait();
             }
-        } joiner{grabber};
+        } waiter{grabber};
         const VirtualScreen screen = virtual_screen_metrics();
         prepare_overlay(prepared_, instance_, IRect{screen.x, screen.y, screen.width, screen.height});
         window_made.store(true, std::memory_order_release);
@@ -82,7 +83,7 @@ class SessionHost final : public CaptureSessionHost {
         // needs next, are started here meanwhile (whichever thread comes first starts them).
         if (beside) pool.start_helpers();
         if (helper.joinable()) helper.join();
-        if (grabber) grabber->join();
+        if (grabber) grabber->wait();
         if (thrown) std::rethrow_exception(thrown);
         return grabbed;
     }

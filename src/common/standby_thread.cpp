@@ -20,7 +20,12 @@ Result<std::unique_ptr<StandbyThread>> StandbyThread::start(std::function<void()
                 shared->body.reset();
             }
             body();
-            shared->finished.store(true, std::memory_order_release);
+            body = nullptr;  // nothing of the body is touched once a waiter may go on
+            {
+                std::lock_guard lock(shared->mutex);
+                shared->finished.store(true, std::memory_order_release);
+            }
+            shared->wake.notify_all();
         });
     } catch (const std::exception& e) {  // std::system_error when the system refuses a thread
         return fail(e.what());
@@ -35,7 +40,7 @@ StandbyThread::~StandbyThread() {
             std::lock_guard lock(shared_->mutex);
             shared_->quit = true;
         }
-        shared_->wake.notify_one();
+        shared_->wake.notify_all();
         thread_.join();
     } else if (finished()) {
         thread_.join();
@@ -51,11 +56,17 @@ bool StandbyThread::run(std::function<void()> body) {
         std::lock_guard lock(shared_->mutex);
         shared_->body = std::move(body);
     }
-    shared_->wake.notify_one();
+    shared_->wake.notify_all();
     return true;
 }
 
 bool StandbyThread::finished() const { return shared_->finished.load(std::memory_order_acquire); }
+
+void StandbyThread::wait() {
+    if (!given_) return;
+    std::unique_lock lock(shared_->mutex);
+    shared_->wake.wait(lock, [&] { return shared_->finished.load(std::memory_order_relaxed); });
+}
 
 void StandbyThread::join() {
     if (given_ && thread_.joinable()) thread_.join();

@@ -33,6 +33,9 @@ class StandbyThread {
     bool run(std::function<void()> body);
     // The body was given and has returned.
     bool finished() const;
+    // Waits until the body has returned (the thread may still be ending: under Wine a thread's end costs
+    // milliseconds that nobody needs to wait for); only after run(), or it would wait for ever.
+    void wait();
     // Waits for the thread to end; only after run(), or it would wait for ever.
     void join();
 

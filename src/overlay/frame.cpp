@@ -15,6 +15,7 @@
 #include "common/debug_log.h"
 #include "common/num.h"
 #include "editor/annotation_render.h"
+#include "overlay/hint_panel_layer.h"
 #include "overlay/overlay_geometry.h"
 #include "overlay/picker.h"
 #include "overlay/selection_state.h"
@@ -551,23 +552,7 @@ void paint_hint_panel(Layer& c) {
     if (!rect || !rects_overlap(grow_rect(*rect, 2), c.d)) return;
     const std::vector<HintRow> rows = shortcut_hint_rows(c.state);
     if (rows.empty()) return;
-    const float s = c.s;
-    fill_rounded_rect(c.frame, *rect, 8 * s, Rgba{28, 28, 28, 232}, Rgba{255, 255, 255, 46});
-    const HintRowMetrics m = measure_hint_rows(c.text, rows, s);
-    TextStyle key_font = mono_font(16 * s);
-    key_font.bold = true;
-    const TextStyle label_font = c.text.ui_font(16 * s);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const float top = float(rect->y) + 12 * s + float(i) * (m.row_height + 8 * s);
-        const float kx = float(rect->x) + 12 * s;
-        const float lx = kx + m.key_width + 16 * s;
-        const TextSize ks = c.text.measure(rows[i].key, key_font);
-        const TextSize ls = c.text.measure(rows[i].description, label_font);
-        c.text.draw(c.frame, kx, top + (m.row_height - ks.height) / 2, rows[i].key, key_font,
-                    Rgba{122, 184, 255, 255}, {});
-        c.text.draw(c.frame, lx, top + (m.row_height - ls.height) / 2, rows[i].description, label_font,
-                    Rgba{255, 255, 255, 240}, {});
-    }
+    draw_hint_panel(c.frame, *rect, c.text, rows, c.s);
 }
 
 // ---- The scene cache --------------------------------------------------------------------------------

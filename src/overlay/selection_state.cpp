@@ -8,6 +8,7 @@
 #include "common/num.h"
 #include "i18n/texts.h"
 #include "overlay/cursor/cursor_choice.h"
+#include "overlay/hint_panel_layer.h"
 #include "overlay/last_area.h"
 #include "overlay/overlay_geometry.h"
 #include "overlay/toolbar/toolbar_commands.h"
@@ -300,7 +301,7 @@ std::optional<IRect> hint_panel_rect(OverlayState& state) {
     if (!state.hint_panel.measured) {
         const std::vector<HintRow> rows = shortcut_hint_rows(state);
         if (rows.empty()) return std::nullopt;
-        const HintRowMetrics m = measure_hint_rows(*state.text, rows, s);
+        const HintRowMetrics m = hint_panel_metrics(*state.text, rows, s);
         const float n = static_cast<float>(rows.size());
         state.hint_panel.width = round_to<int>(std::ceil(16 * s + m.key_width + 2 * 12 * s + m.description_width)) + 2;
         state.hint_panel.height = round_to<int>(std::ceil((n - 1) * 8 * s + n * m.row_height + 2 * 12 * s)) + 2;

@@ -266,11 +266,13 @@ OverlayOutcome run_prepared_overlay_session(PreparedOverlay& prepared, const Ove
     // 12. From here on the window procedure serves the record.
     attach_overlay(hwnd, w.get());
 
-    // 13-14. Shown transparent, faded in while the first frame is already painted.
+    // 13-14. Shown transparent, faded in while the first frame is already painted. Shown without being
+    // activated: the activation (17) follows as soon as the frame is up, while activating inside the
+    // show would put the activation messages before the first frame.
     start_fade_in(state, w->effects);
     const auto before_show = Clock::now();
     SetWindowPos(hwnd, HWND_TOPMOST, state.origin.x, state.origin.y, int(state.image_width),
-                 int(state.image_height), SWP_SHOWWINDOW);
+                 int(state.image_height), SWP_SHOWWINDOW | SWP_NOACTIVATE);
     const auto show_time = Clock::now() - before_show;
 
     // 15-16. A pin edit starts selected, with its toolbar; the first frame comes through WM_PAINT.
@@ -282,9 +284,13 @@ OverlayOutcome run_prepared_overlay_session(PreparedOverlay& prepared, const Ove
     InvalidateRect(hwnd, nullptr, FALSE);
     UpdateWindow(hwnd);
     const auto frame_time = Clock::now() - before_frame;
+    const auto shown_at = Clock::now();  // on screen with its first frame
 
-    // 17. Activation, once now and once after the fade.
+    // 17. Activation: now, since the show left the window inactive, once more from the loop's first
+    // message, and once after the fade.
     const auto before_activate = Clock::now();
+    SetForegroundWindow(hwnd);
+    SetFocus(hwnd);
     PostMessageW(hwnd, WM_APP_ACTIVATE_OVERLAY, 0, 0);
     const auto activate_time = Clock::now() - before_activate;
 
@@ -292,9 +298,9 @@ OverlayOutcome run_prepared_overlay_session(PreparedOverlay& prepared, const Ove
     timing_line("显示分解：建窗+初始化 {}，SetWindowPos {}，首帧 {}，前台+焦点 {}",
                 elapsed(before_show - started), elapsed(show_time), elapsed(frame_time),
                 elapsed(activate_time));
-    if (timing_env_present()) timing_line("覆盖层创建到显示完成 {}", elapsed(Clock::now() - started));
+    if (timing_env_present()) timing_line("覆盖层创建到显示完成 {}", elapsed(shown_at - started));
     if (const auto requested = capture_start_slot().take()) {
-        timing_line("热键到覆盖层显示 {}", elapsed(Clock::now() - *requested));
+        timing_line("热键到覆盖层显示 {}", elapsed(shown_at - *requested));
     }
     debug_line("覆盖层显示 {}x{}，原点 ({}, {})", state.image_width, state.image_height, state.origin.x,
                state.origin.y);

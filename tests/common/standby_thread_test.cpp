@@ -31,8 +31,9 @@ TEST(StandbyThread, RunsItsWarmUpAtOnceAndItsBodyOnTheSameThreadAfterIt) {
         warm_before_body = warm_done;
     }));
     EXPECT_FALSE((*standby)->run([] {})) << "one body per thread";
-    (*standby)->join();
+    (*standby)->wait();  // the body has returned; the thread may still be ending
     EXPECT_TRUE((*standby)->finished());
+    (*standby)->join();
     EXPECT_EQ(warm_thread, body_thread);
     EXPECT_NE(body_thread, std::this_thread::get_id());
     EXPECT_TRUE(warm_before_body);
