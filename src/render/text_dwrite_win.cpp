@@ -15,12 +15,14 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "common/utf.h"
+#include "render/text_cache.h"
 #include "render/text_layout.h"
 
 namespace velmora {
@@ -419,16 +421,44 @@ class CharacterFallback final : public IDWriteFontFallback {
 
 // ---- The engine -------------------------------------------------------------------------------------
 
+// A text laid out once and kept: the layout (its methods are called only with `mutex` held, DirectWrite
+// layouts not being safe across threads), what it measured, its lines and, on first need, its clusters.
+struct LaidOutText {
+    std::u16string u;
+    ComPtr<IDWriteTextLayout> layout;  // null when DirectWrite refused the text
+    std::optional<TextSize> size;      // none when GetMetrics failed
+    std::optional<TextBlock> block;    // none when its lines could not be read
+    mutable std::mutex mutex;
+    mutable bool clusters_read = false;
+    mutable std::optional<LineLayout> clusters;
+};
+
+// The coverage (255 - the blue byte) of a rendered part of a text's bitmap, `width` bytes a row.
+struct TextCoverage {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> alpha;
+};
+
+struct CoverageKey {
+    TextLayoutKey layout;
+    double margin = 0;
+    std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const CoverageKey&) const = default;
+};
+
 class DirectWriteTextEngine final : public TextEngine {
   public:
-    DirectWriteTextEngine() : factory_(dwrite_factory()), finder_(system_collection()), fallback_(finder_) {}
+    explicit DirectWriteTextEngine(const TextCacheLimits& limits)
+        : factory_(dwrite_factory()),
+          finder_(system_collection()),
+          fallback_(finder_),
+          layouts_(limits.layouts, limits.layout_bytes),
+          coverages_(limits.coverages, limits.coverage_bytes) {}
 
     TextSize measure_wrapped(std::string_view text, const TextStyle& style,
                              std::optional<float> wrap) override {
-        DWRITE_TEXT_METRICS m{};
-        const auto layout = create_text_layout(text, style, wrap);
-        if (!layout || FAILED(layout->GetMetrics(&m))) return estimate_text_wrapped(text, style.size, wrap);
-        return {std::max(m.width, 1.0f), std::max(m.height, 1.0f)};
+        const auto t = laid_out(text, style, wrap);
+        return t->size ? *t->size : estimate_text_wrapped(text, style.size, wrap);
     }
 
     // `rasterize_text`: the layout drawn black on white into a bitmap with a margin of
@@ -436,78 +466,83 @@ class DirectWriteTextEngine final : public TextEngine {
     // at the nearest canvas pixel of its mapped position (its blue byte is the coverage). The bitmap is
     // cut to what can land on the canvas's rows (see visible_part): glyph pixels do not depend on a
     // whole-pixel shift of the layout's origin, so the pixels drawn are those of the whole bitmap, and a
-    // large text mostly off the canvas costs what its visible part costs.
+    // large text mostly off the canvas costs what its visible part costs. The coverage of the last few
+    // parts rendered is kept: it does not depend on the colour or on where the part lands.
     void draw_wrapped(Canvas& canvas, float x, float y, std::string_view text, const TextStyle& style,
                       Rgba color, const Affine& transform, std::optional<float> wrap) override {
         if (!factory_ || canvas.empty() || color.a == 0) return;
-        const auto layout = create_text_layout(text, style, wrap);
-        if (!layout) return;
-        DWRITE_TEXT_METRICS metrics{};
-        const TextSize size = SUCCEEDED(layout->GetMetrics(&metrics))
-                                  ? TextSize{std::max(metrics.width, 1.0f), std::max(metrics.height, 1.0f)}
-                                  : estimate_text_wrapped(text, style.size, wrap);
+        const auto t = laid_out(text, style, wrap);
+        if (!t->layout) return;
+        const TextSize size = t->size ? *t->size : estimate_text_wrapped(text, style.size, wrap);
         const double m = std::ceil(0.3 * double(style.size));
         const double wide_px = std::max(2 * m + std::ceil(double(size.width)), 4.0);
         const double high_px = std::max(2 * m + std::ceil(double(size.height)), 4.0);
         if (!(wide_px <= 1e9 && high_px <= 1e9)) return;  // NaN too
         // Bitmap pixel (i, j) stands at (i + x - m, j + y - m) in text space.
-        const Affine t = Affine::translate(double(x) - m, double(y) - m).then(transform);
-        const BitmapRect part = visible_part(std::int64_t(wide_px), std::int64_t(high_px), std::int64_t(m), t,
+        const Affine tr = Affine::translate(double(x) - m, double(y) - m).then(transform);
+        const BitmapRect part = visible_part(std::int64_t(wide_px), std::int64_t(high_px), std::int64_t(m), tr,
                                              canvas.width(), canvas.clip_top(), canvas.clip_bottom());
         if (part.empty() || (part.x1 - part.x0) * (part.y1 - part.y0) > kMaxBitmapPixels) return;
-        const std::vector<std::uint8_t> bits = render_black_on_white(factory_, layout.Get(), float(m), part);
-        if (bits.empty()) return;
+        const auto coverage = coverage_of(*t, text, style, wrap, m, part);
+        if (!coverage) return;
 
-        const int pw = int(part.x1 - part.x0), ph = int(part.y1 - part.y0);
+        const int pw = coverage->width, ph = coverage->height;
         const double right = canvas.width(), top = canvas.clip_top(), bottom = canvas.clip_bottom();
         for (int j = 0; j < ph; ++j) {
-            const std::uint8_t* row = bits.data() + std::size_t(j) * std::size_t(pw) * 4;
+            const std::uint8_t* row = coverage->alpha.data() + std::size_t(j) * std::size_t(pw);
             const double bj = double(part.y0 + j);
-            const double row_x = t.kx * bj + t.tx, row_y = t.sy * bj + t.ty;
+            const double row_x = tr.kx * bj + tr.tx, row_y = tr.sy * bj + tr.ty;
             for (int i = 0; i < pw; ++i) {
-                const std::uint8_t blue = row[std::size_t(i) * 4];
-                if (blue == 255) continue;
+                const std::uint8_t c = row[i];
+                if (c == 0) continue;
                 const double bi = double(part.x0 + i);
-                const double px = std::round(t.sx * bi + row_x), py = std::round(t.ky * bi + row_y);
+                const double px = std::round(tr.sx * bi + row_x), py = std::round(tr.ky * bi + row_y);
                 if (!(px >= 0 && px < right && py >= top && py < bottom)) continue;
                 std::uint32_t& word = canvas.row(int(py))[int(px)];
-                word = blend_coverage(word, 255u - blue, color);
+                word = blend_coverage(word, c, color);
             }
         }
     }
 
     TextBlock layout_block(std::string_view text, const TextStyle& style,
                            std::optional<float> wrap) override {
-        const std::u16string u = utf8_to_utf16(text);
-        const auto layout = create_text_layout(text, style, wrap);
-        auto block = layout ? lines_of(layout.Get(), u) : std::nullopt;
-        return block ? *block : estimating_text_engine().layout_block(text, style, wrap);
+        const auto t = laid_out(text, style, wrap);
+        return t->block ? *t->block : estimating_text_engine().layout_block(text, style, wrap);
     }
 
     CaretPosition caret_position(std::string_view text, const TextStyle& style, std::optional<float> wrap,
                                  std::size_t index) override {
-        const std::u16string u = utf8_to_utf16(text);
-        const auto layout = create_text_layout(text, style, wrap);
-        if (!layout) return estimating_text_engine().caret_position(text, style, wrap, index);
+        const auto t = laid_out(text, style, wrap);
+        if (!t->layout) return estimating_text_engine().caret_position(text, style, wrap, index);
+        std::lock_guard lock(t->mutex);
         FLOAT x = 0, y = 0;
         DWRITE_HIT_TEST_METRICS m{};
-        if (SUCCEEDED(layout->HitTestTextPosition(UINT32(utf16_offset_of(u, index)), FALSE, &x, &y, &m)))
+        if (SUCCEEDED(t->layout->HitTestTextPosition(UINT32(utf16_offset_of(t->u, index)), FALSE, &x, &y, &m)))
             return {x, y, m.height};
-        if (const auto clusters = clusters_of(layout.Get(), u)) return caret_in_layout(*clusters, index);
+        if (const LineLayout* clusters = clusters_locked(*t)) return caret_in_layout(*clusters, index);
         return estimating_text_engine().caret_position(text, style, wrap, index);
     }
 
     std::size_t hit_test(std::string_view text, const TextStyle& style, std::optional<float> wrap,
                          PointF point) override {
-        const std::u16string u = utf8_to_utf16(text);
-        const auto layout = create_text_layout(text, style, wrap);
-        if (!layout) return estimating_text_engine().hit_test(text, style, wrap, point);
+        const auto t = laid_out(text, style, wrap);
+        if (!t->layout) return estimating_text_engine().hit_test(text, style, wrap, point);
+        std::lock_guard lock(t->mutex);
         BOOL trailing = FALSE, inside = FALSE;
         DWRITE_HIT_TEST_METRICS m{};
-        if (SUCCEEDED(layout->HitTestPoint(point.x, point.y, &trailing, &inside, &m)))
-            return code_point_index_of(u, std::size_t(m.textPosition) + (trailing ? m.length : 0));
-        if (const auto clusters = clusters_of(layout.Get(), u)) return hit_test_layout(*clusters, point);
+        if (SUCCEEDED(t->layout->HitTestPoint(point.x, point.y, &trailing, &inside, &m)))
+            return code_point_index_of(t->u, std::size_t(m.textPosition) + (trailing ? m.length : 0));
+        if (const LineLayout* clusters = clusters_locked(*t)) return hit_test_layout(*clusters, point);
         return estimating_text_engine().hit_test(text, style, wrap, point);
+    }
+
+    TextCacheUsage cache_usage() const {
+        TextCacheUsage u;
+        u.layouts = layouts_.size();
+        u.layout_bytes = layouts_.bytes();
+        u.coverages = coverages_.size();
+        u.coverage_bytes = coverages_.bytes();
+        return u;
     }
 
     std::span<const std::string> font_families() override {
@@ -534,6 +569,63 @@ class DirectWriteTextEngine final : public TextEngine {
     }
 
   private:
+    // The text laid out: a kept layout, or a new one with its metrics and lines read (kept when it fits
+    // the cache). DirectWrite's own work (shaping, font fallback) happens here, once per kept text.
+    std::shared_ptr<const LaidOutText> laid_out(std::string_view text, const TextStyle& style,
+                                                std::optional<float> wrap) {
+        std::optional<TextLayoutKey> key;
+        if (layouts_.enabled()) {
+            key = TextLayoutKey{std::string(text), style, wrap, current_ui_language()};
+            if (auto kept = layouts_.find(*key)) return kept;
+        }
+        auto t = std::make_shared<LaidOutText>();
+        t->u = utf8_to_utf16(text);
+        t->layout = create_text_layout(text, style, wrap);
+        if (t->layout) {
+            DWRITE_TEXT_METRICS m{};
+            if (SUCCEEDED(t->layout->GetMetrics(&m))) t->size = TextSize{std::max(m.width, 1.0f), std::max(m.height, 1.0f)};
+            t->block = lines_of(t->layout.Get(), t->u);
+        }
+        // DirectWrite's own memory for a layout is not visible; a few hundred bytes a character is generous.
+        const std::size_t bytes = 4096 + text.size() + t->u.size() * 256;
+        if (key) layouts_.insert(std::move(*key), t, bytes);
+        return t;
+    }
+
+    // The clusters of a kept text (see clusters_of), read on first need; `t.mutex` is held.
+    static const LineLayout* clusters_locked(const LaidOutText& t) {
+        if (!t.clusters_read) {
+            t.clusters = clusters_of(t.layout.Get(), t.u);
+            t.clusters_read = true;
+        }
+        return t.clusters ? &*t.clusters : nullptr;
+    }
+
+    // The coverage of the bitmap rectangle `part` of a text drawn with margin m: kept, or rendered.
+    std::shared_ptr<const TextCoverage> coverage_of(const LaidOutText& t, std::string_view text,
+                                                    const TextStyle& style, std::optional<float> wrap,
+                                                    double m, const BitmapRect& part) {
+        std::optional<CoverageKey> key;
+        if (coverages_.enabled()) {
+            key = CoverageKey{TextLayoutKey{std::string(text), style, wrap, current_ui_language()}, m,
+                              part.x0, part.y0, part.x1, part.y1};
+            if (auto kept = coverages_.find(*key)) return kept;
+        }
+        std::vector<std::uint8_t> bits;
+        {
+            std::lock_guard lock(t.mutex);
+            bits = render_black_on_white(factory_, t.layout.Get(), float(m), part);
+        }
+        if (bits.empty()) return nullptr;
+        auto c = std::make_shared<TextCoverage>();
+        c->width = int(part.x1 - part.x0);
+        c->height = int(part.y1 - part.y0);
+        c->alpha.resize(bits.size() / 4);
+        for (std::size_t i = 0; i < c->alpha.size(); ++i) c->alpha[i] = std::uint8_t(255 - bits[i * 4]);
+        if (key) coverages_.insert(std::move(*key), c, sizeof(TextCoverage) + c->alpha.size() + text.size());
+        return c;
+    }
+
     // The layout's lines in code points, with its measured size; none when DirectWrite refuses.
     static std::optional<TextBlock> lines_of(IDWriteTextLayout* layout, const std::u16string& u) {
         DWRITE_TEXT_METRICS m{};
@@ -616,10 +708,12 @@ class DirectWriteTextEngine final : public TextEngine {
     CharacterFallback fallback_;
     std::once_flag families_once_;
     std::vector<std::string> families_;
+    RecentCache<TextLayoutKey, LaidOutText> layouts_;
+    RecentCache<CoverageKey, TextCoverage> coverages_;
 };
 
 DirectWriteTextEngine& instance() {
-    static DirectWriteTextEngine engine;
+    static DirectWriteTextEngine engine{TextCacheLimits{}};
     return engine;
 }
 
@@ -636,6 +730,15 @@ IDWriteFactory* dwrite_factory() {
 }
 
 TextEngine& directwrite_text_engine() { return instance(); }
+
+std::unique_ptr<TextEngine> make_directwrite_text_engine(const TextCacheLimits& limits) {
+    return std::make_unique<DirectWriteTextEngine>(limits);
+}
+
+TextCacheUsage directwrite_text_cache_usage(TextEngine& engine) {
+    auto* dw = dynamic_cast<DirectWriteTextEngine*>(&engine);
+    return dw ? dw->cache_usage() : TextCacheUsage{};
+}
 
 IDWriteTextLayout* directwrite_text_layout(std::string_view text, const TextStyle& style,
                                            std::optional<float> wrap) {
