@@ -1,6 +1,7 @@
 // textinput_bench_win.cpp: the overlay's text editor with DirectWrite, the engine the program uses: the
 // median cost of one key typed into (or taken back out of) a 500-character text being edited, with its
-// relayout and frame, on a 1920 x 1080 session; and of one colour-picker pointer move at scale 2. Run it
+// relayout and frame, on a 1920 x 1080 session, and of one key that makes a text never drawn before; and
+// of one colour-picker pointer move at scale 2. Run it
 // under Wine (scripts/wine-env run DIR -- textinput_bench_win.exe).
 #include <algorithm>
 #include <chrono>
@@ -77,6 +78,12 @@ int run() {
                 send(ImeTextEvent{ImeTextKind::Char, u"x", {}});
         });
         std::printf("one key into a 500-character text (relayout and frame): median %.0f us\n", us);
+        // Every key a new character at the end: no text is seen twice, nothing kept serves it whole.
+        const double fresh = median_us(200, [&](int i) {
+            send(ImeTextEvent{ImeTextKind::Char, std::u16string(1, char16_t(u'a' + i % 26)), {}});
+        });
+        std::printf("one key making a text never drawn before (500 to 700 characters): median %.0f us\n",
+                    fresh);
     }
     return 0;
 }
