@@ -39,8 +39,27 @@ double median_us(int runs, Fn&& fn) {
     return t[t.size() / 2];
 }
 
+// The parts of a key's cost on an engine that keeps nothing: one measurement, one caret position and one
+// drawing of 500 characters wrapped at 1300 pixels, each laid out afresh.
+void print_parts() {
+    const auto engine = make_directwrite_text_engine(TextCacheLimits::none());
+    std::string s;
+    for (int i = 0; i < 500; ++i) s += "the quick brown fox jumps over the lazy dog "[i % 44];
+    const TextStyle style{"Microsoft YaHei UI", 24, false, false};
+    auto canvas = Canvas::create(1400, 400);
+    if (!canvas) return;
+    const double measure = median_us(30, [&](int) { engine->measure_wrapped(s, style, 1300.0f); });
+    const double caret = median_us(30, [&](int) { engine->caret_position(s, style, 1300.0f, 250); });
+    const double draw = median_us(30, [&](int) {
+        engine->draw_wrapped(*canvas, 10, 10, s, style, Rgba{255, 0, 0, 255}, Affine{}, 1300.0f);
+    });
+    std::printf("500 characters laid out afresh: measure %.0f us, caret %.0f us, draw %.0f us\n", measure,
+                caret, draw);
+}
+
 int run() {
     install_text_engine(&directwrite_text_engine());
+    print_parts();
     CapturedImage img = CapturedImage::blank(1920, 1080);
     std::fill(img.bgra.bytes().begin(), img.bgra.bytes().end(), std::uint8_t{180});
     for (float scale : {1.0f, 2.0f}) {
