@@ -120,11 +120,13 @@ class TextEngine : public TextPainter {
 // How much an engine keeps of its recent work; a bound of 0 keeps nothing of that kind, and the engine
 // then lays out (or rasterises) every call afresh.
 struct TextCacheLimits {
-    std::size_t layouts = 16;                     // laid-out texts (text, style, wrap, UI language)
+    std::size_t layouts = 16;                         // laid-out texts (text, style, wrap, UI language)
     std::size_t layout_bytes = std::size_t{8} << 20;  // their estimated size
-    std::size_t coverages = 8;                    // rasterised coverage of drawn texts, colour-free
+    // Rasterised coverage of drawn texts, colour-free; an engine that also keeps the lines of a text
+    // apart (FreeType) keeps up to 8 times as many line pieces. All of it within coverage_bytes.
+    std::size_t coverages = 8;
     std::size_t coverage_bytes = std::size_t{16} << 20;
-    std::size_t glyph_outlines = 8192;            // decomposed glyph outlines (outline-filling engines)
+    std::size_t glyph_outlines = 8192;  // decomposed glyph outlines (outline-filling engines)
     static TextCacheLimits none() { return {0, 0, 0, 0, 0}; }
 };
 

@@ -480,8 +480,8 @@ class DirectWriteTextEngine final : public TextEngine {
         if (!(wide_px <= 1e9 && high_px <= 1e9)) return;  // NaN too
         // Bitmap pixel (i, j) stands at (i + x - m, j + y - m) in text space.
         const Affine tr = Affine::translate(double(x) - m, double(y) - m).then(transform);
-        const BitmapRect part = visible_part(std::int64_t(wide_px), std::int64_t(high_px), std::int64_t(m), tr,
-                                             canvas.width(), canvas.clip_top(), canvas.clip_bottom());
+        const BitmapRect part = visible_part(std::int64_t(wide_px), std::int64_t(high_px), std::int64_t(m),
+                                             tr, canvas.width(), canvas.clip_top(), canvas.clip_bottom());
         if (part.empty() || (part.x1 - part.x0) * (part.y1 - part.y0) > kMaxBitmapPixels) return;
         const auto coverage = coverage_of(*t, text, style, wrap, m, part);
         if (!coverage) return;
@@ -517,7 +517,8 @@ class DirectWriteTextEngine final : public TextEngine {
         std::lock_guard lock(t->mutex);
         FLOAT x = 0, y = 0;
         DWRITE_HIT_TEST_METRICS m{};
-        if (SUCCEEDED(t->layout->HitTestTextPosition(UINT32(utf16_offset_of(t->u, index)), FALSE, &x, &y, &m)))
+        if (SUCCEEDED(
+                t->layout->HitTestTextPosition(UINT32(utf16_offset_of(t->u, index)), FALSE, &x, &y, &m)))
             return {x, y, m.height};
         if (const LineLayout* clusters = clusters_locked(*t)) return caret_in_layout(*clusters, index);
         return estimating_text_engine().caret_position(text, style, wrap, index);
@@ -583,7 +584,8 @@ class DirectWriteTextEngine final : public TextEngine {
         t->layout = create_text_layout(text, style, wrap);
         if (t->layout) {
             DWRITE_TEXT_METRICS m{};
-            if (SUCCEEDED(t->layout->GetMetrics(&m))) t->size = TextSize{std::max(m.width, 1.0f), std::max(m.height, 1.0f)};
+            if (SUCCEEDED(t->layout->GetMetrics(&m)))
+                t->size = TextSize{std::max(m.width, 1.0f), std::max(m.height, 1.0f)};
             t->block = lines_of(t->layout.Get(), t->u);
         }
         // DirectWrite's own memory for a layout is not visible; a few hundred bytes a character is generous.
@@ -607,8 +609,12 @@ class DirectWriteTextEngine final : public TextEngine {
                                                     double m, const BitmapRect& part) {
         std::optional<CoverageKey> key;
         if (coverages_.enabled()) {
-            key = CoverageKey{TextLayoutKey{std::string(text), style, wrap, current_ui_language()}, m,
-                              part.x0, part.y0, part.x1, part.y1};
+            key = CoverageKey{TextLayoutKey{std::string(text), style, wrap, current_ui_language()},
+                              m,
+                              part.x0,
+                              part.y0,
+                              part.x1,
+                              part.y1};
             if (auto kept = coverages_.find(*key)) return kept;
         }
         std::vector<std::uint8_t> bits;

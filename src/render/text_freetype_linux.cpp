@@ -6,18 +6,17 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include <cairo.h>
 #include <hb-ft.h>
 #include <hb.h>
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
-#include <memory>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <tuple>
 
@@ -103,12 +102,38 @@ struct OutlineKey {
 struct Coverage {
     int x = 0, y = 0, width = 0, height = 0;
     std::vector<std::uint8_t> alpha;
+    int ink_top = 0, ink_bottom = 0;  // the canvas rows [top, bottom) holding any coverage
 };
 
 struct CoverageKey {
     TextLayoutKey layout;
     double tx = 0, ty = 0;
     bool operator==(const CoverageKey&) const = default;
+};
+
+// A drawn text's coverage: one piece for the whole text, or one per line when no two lines have ink in
+// a common row (then blending the pieces one after the other is blending the whole).
+struct DrawnText {
+    std::vector<std::shared_ptr<const Coverage>> pieces;
+};
+
+// One glyph at its place in text space.
+struct GlyphAt {
+    const FontFile* font;
+    unsigned glyph;
+    float x, y;
+    bool operator==(const GlyphAt&) const = default;
+};
+
+// What a line's coverage depends on: its glyphs where they stand, the size and synthetic styles, the
+// fill rule of the whole text and the translation. A line that stays where it was when the text around
+// it changes (typing after it) keeps its coverage.
+struct LineCoverageKey {
+    std::vector<GlyphAt> glyphs;
+    float size = 0;
+    bool synth_bold = false, synth_italic = false, even_odd = false;
+    double tx = 0, ty = 0;
+    bool operator==(const LineCoverageKey&) const = default;
 };
 
 // A mask larger than this is not made; the text is filled directly (1 Mi pixels = 1 MiB).
@@ -199,7 +224,8 @@ void append_to_cairo(cairo_t* cr, const Path& path) {
                 ++i;
                 break;
             case Path::Verb::Cubic:
-                cairo_curve_to(cr, pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, pts[i + 2].x, pts[i + 2].y);
+                cairo_curve_to(cr, pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, pts[i + 2].x,
+                               pts[i + 2].y);
                 i += 3;
                 break;
             case Path::Verb::Close:
@@ -215,8 +241,10 @@ void append_to_cairo(cairo_t* cr, const Path& path) {
 std::optional<Coverage> rasterize_coverage(const Path& path, bool even_odd, double tx, double ty) {
     const auto bounds = path.bounds();
     if (!bounds || !path.all_finite()) return std::nullopt;
-    const double left = std::floor(double(bounds->left) + tx) - 1, top = std::floor(double(bounds->top) + ty) - 1;
-    const double right = std::ceil(double(bounds->right) + tx) + 1, bottom = std::ceil(double(bounds->bottom) + ty) + 1;
+    const double left = std::floor(double(bounds->left) + tx) - 1,
+                 top = std::floor(double(bounds->top) + ty) - 1;
+    const double right = std::ceil(double(bounds->right) + tx) + 1,
+                 bottom = std::ceil(double(bounds->bottom) + ty) + 1;
     if (!(left > -1e9 && top > -1e9 && right < 1e9 && bottom < 1e9)) return std::nullopt;
     const std::int64_t w = std::int64_t(right - left), h = std::int64_t(bottom - top);
     if (w <= 0 || h <= 0 || w * h > kMaxCoveragePixels) return std::nullopt;
@@ -244,9 +272,43 @@ std::optional<Coverage> rasterize_coverage(const Path& path, bool even_odd, doub
     cairo_surface_destroy(surface);
     if (!ok) return std::nullopt;
     c.alpha.resize(std::size_t(w) * std::size_t(h));
-    for (std::int64_t y = 0; y < h; ++y)
-        std::copy_n(data.data() + y * stride, w, c.alpha.data() + y * w);
+    c.ink_top = c.y + c.height;
+    c.ink_bottom = c.y;
+    for (std::int64_t y = 0; y < h; ++y) {
+        const unsigned char* row = data.data() + y * stride;
+        std::copy_n(row, w, c.alpha.data() + y * w);
+        if (std::any_of(row, row + w, [](unsigned char v) { return v != 0; })) {
+            c.ink_top = std::min(c.ink_top, c.y + int(y));
+            c.ink_bottom = c.y + int(y) + 1;
+        }
+    }
     return c;
+}
+
+// Whether cairo would take the path for boxes (every segment horizontal or vertical), which it fills by
+// another rule: a line of such glyphs alone must not be rasterised apart from the rest of its text.
+bool rectilinear(const Path& path) {
+    const auto pts = path.points();
+    std::size_t i = 0;
+    PointF at{}, start{};
+    for (Path::Verb v : path.verbs()) {
+        switch (v) {
+            case Path::Verb::Move:
+                at = start = pts[i++];
+                break;
+            case Path::Verb::Line:
+                if (pts[i].x != at.x && pts[i].y != at.y) return false;
+                at = pts[i++];
+                break;
+            case Path::Verb::Cubic:
+                return false;
+            case Path::Verb::Close:
+                if (start.x != at.x && start.y != at.y) return false;
+                at = start;
+                break;
+        }
+    }
+    return true;
 }
 
 class FreeTypeTextEngine final : public TextEngine {
@@ -254,7 +316,8 @@ class FreeTypeTextEngine final : public TextEngine {
     explicit FreeTypeTextEngine(const TextCacheLimits& limits)
         : limits_(limits),
           layouts_(limits.layouts, limits.layout_bytes),
-          coverages_(limits.coverages, limits.coverage_bytes) {
+          coverages_(limits.coverages, limits.coverage_bytes / 2),
+          line_coverages_(limits.coverages * 8, limits.coverage_bytes / 2) {
         if (FT_Init_FreeType(&library_) != 0) {
             library_ = nullptr;
             return;
@@ -274,8 +337,9 @@ class FreeTypeTextEngine final : public TextEngine {
     }
 
     // The glyph outlines filled in one path. Under a whole-pixel translation (every text the overlay
-    // and the windows draw) the path's coverage is kept, so drawing the same text at the same place
-    // again blends the kept coverage as the fill would have (the same pixels) without rasterising.
+    // and the windows draw) the path's coverage is kept instead, rasterised by cairo as the fill would
+    // be and blended as the fill blends (the same pixels): drawing the same text at the same place again
+    // rasterises nothing, and a changed text rasterises only the lines that changed.
     void draw_wrapped(Canvas& canvas, float x, float y, std::string_view text, const TextStyle& style,
                       Rgba color, const Affine& transform, std::optional<float> wrap) override {
         if (!resolve(style)) return;
@@ -283,28 +347,29 @@ class FreeTypeTextEngine final : public TextEngine {
         const bool shifted = placed.sx == 1 && placed.sy == 1 && placed.kx == 0 && placed.ky == 0 &&
                              std::fabs(placed.tx) < 1e8 && std::fabs(placed.ty) < 1e8 &&
                              placed.tx == std::floor(placed.tx) && placed.ty == std::floor(placed.ty);
-        std::optional<CoverageKey> key;
         if (shifted && coverages_.enabled()) {
-            key = CoverageKey{layout_key(text, style, wrap), placed.tx, placed.ty};
-            if (const auto kept = coverages_.find(*key)) {
-                if (color.a != 0) blend_coverage(canvas, *kept, color);
+            CoverageKey key{layout_key(text, style, wrap), placed.tx, placed.ty};
+            auto kept = coverages_.find(key);
+            if (!kept) {
+                kept = drawn_text(*shaped(text, style, wrap), placed.tx, placed.ty);
+                if (kept) {
+                    std::size_t bytes = sizeof(DrawnText) + key.layout.text.size();
+                    for (const auto& p : kept->pieces) bytes += sizeof(Coverage) + p->alpha.size();
+                    coverages_.insert(std::move(key), kept, bytes);
+                }
+            }
+            if (kept) {
+                if (color.a != 0)
+                    for (const auto& piece : kept->pieces) blend_coverage(canvas, *piece, color);
                 return;
             }
         }
         const auto s = shaped(text, style, wrap);
         bool even_odd = false;
-        const Path path = glyph_path(*s, even_odd);
+        const Path path = glyph_path(*s, 0, s->glyphs.size(), even_odd);
         if (path.empty()) return;
-        if (key) {
-            if (auto c = rasterize_coverage(path, even_odd, placed.tx, placed.ty)) {
-                auto kept = std::make_shared<const Coverage>(std::move(*c));
-                if (color.a != 0) blend_coverage(canvas, *kept, color);
-                const std::size_t bytes = sizeof(Coverage) + kept->alpha.size() + key->layout.text.size();
-                coverages_.insert(std::move(*key), std::move(kept), bytes);
-                return;
-            }
-        }
-        fill_path(canvas, path, Paint::solid(color), even_odd ? FillRule::EvenOdd : FillRule::NonZero, placed);
+        fill_path(canvas, path, Paint::solid(color), even_odd ? FillRule::EvenOdd : FillRule::NonZero,
+                  placed);
     }
 
     TextBlock layout_block(std::string_view text, const TextStyle& style,
@@ -336,8 +401,8 @@ class FreeTypeTextEngine final : public TextEngine {
         TextCacheUsage u;
         u.layouts = layouts_.size();
         u.layout_bytes = layouts_.bytes();
-        u.coverages = coverages_.size();
-        u.coverage_bytes = coverages_.bytes();
+        u.coverages = coverages_.size() + line_coverages_.size();
+        u.coverage_bytes = coverages_.bytes() + line_coverages_.bytes();
         std::lock_guard lock(mutex_);
         u.glyph_outlines = outlines_.size();
         return u;
@@ -572,12 +637,12 @@ class FreeTypeTextEngine final : public TextEngine {
         return s;
     }
 
-    // Every glyph's outline at its place in text space, in one path; `even_odd` reports whether any
-    // outline fills even-odd.
-    Path glyph_path(const Shaped& s, bool& even_odd) {
+    // The outlines of the glyphs of clusters [from, to) at their places in text space, in one path;
+    // `even_odd` reports whether any outline fills even-odd.
+    Path glyph_path(const Shaped& s, std::size_t from, std::size_t to, bool& even_odd) {
         std::lock_guard lock(mutex_);
         Path path;
-        for (std::size_t k = 0; k < s.glyphs.size(); ++k) {
+        for (std::size_t k = from; k < to; ++k) {
             const TextLine& line = s.layout.block.lines[s.layout.cluster_line[k]];
             for (const PlacedGlyph& g : s.glyphs[k]) {
                 const PointF origin{s.layout.cluster_x[k] + g.dx, line.top + line.baseline - g.dy};
@@ -585,6 +650,58 @@ class FreeTypeTextEngine final : public TextEngine {
             }
         }
         return path;
+    }
+
+    // The coverage of a laid-out text drawn under the whole-pixel translation (tx, ty): a piece per
+    // line (each kept on its own, so lines that did not change are not rasterised again) when no two
+    // lines have ink in a common row and no line alone would be filled as boxes; else one piece for the
+    // whole text. None when nothing can be rasterised (the caller fills the path itself).
+    std::shared_ptr<const DrawnText> drawn_text(const Shaped& s, double tx, double ty) {
+        bool even_odd = false;
+        const Path whole = glyph_path(s, 0, s.glyphs.size(), even_odd);
+        auto out = std::make_shared<DrawnText>();
+        if (whole.empty()) return out;
+        bool apart = true;
+        for (std::size_t from = 0, to = 0; apart && from < s.glyphs.size(); from = to) {
+            while (to < s.glyphs.size() && s.layout.cluster_line[to] == s.layout.cluster_line[from]) ++to;
+            LineCoverageKey key{{}, s.size, s.synth_bold, s.synth_italic, even_odd, tx, ty};
+            const TextLine& line = s.layout.block.lines[s.layout.cluster_line[from]];
+            for (std::size_t k = from; k < to; ++k)
+                for (const PlacedGlyph& g : s.glyphs[k])
+                    key.glyphs.push_back(
+                        {g.font, g.glyph, s.layout.cluster_x[k] + g.dx, line.top + line.baseline - g.dy});
+            if (key.glyphs.empty()) continue;
+            auto piece = line_coverages_.find(key);
+            if (!piece) {
+                bool unused = false;
+                const Path path = glyph_path(s, from, to, unused);
+                if (path.empty()) continue;  // glyphs without outlines (white space)
+                auto c = rectilinear(path) ? std::nullopt : rasterize_coverage(path, even_odd, tx, ty);
+                if (!c) {
+                    apart = false;
+                    break;
+                }
+                piece = std::make_shared<const Coverage>(std::move(*c));
+                const std::size_t bytes =
+                    sizeof(Coverage) + piece->alpha.size() + key.glyphs.size() * sizeof(GlyphAt);
+                line_coverages_.insert(std::move(key), piece, bytes);
+            }
+            out->pieces.push_back(std::move(piece));
+        }
+        if (apart) {
+            std::vector<std::pair<int, int>> rows;
+            for (const auto& p : out->pieces)
+                if (p->ink_top < p->ink_bottom) rows.emplace_back(p->ink_top, p->ink_bottom);
+            std::sort(rows.begin(), rows.end());
+            for (std::size_t i = 1; i < rows.size(); ++i)
+                apart = apart && rows[i - 1].second <= rows[i].first;
+        }
+        if (apart) return out;
+        out->pieces.clear();
+        auto c = rasterize_coverage(whole, even_odd, tx, ty);
+        if (!c) return nullptr;
+        out->pieces.push_back(std::make_shared<const Coverage>(std::move(*c)));
+        return out;
     }
 
     // The glyph's outline as FreeType decomposes it at the layout's size; kept while the cache has room
@@ -683,7 +800,8 @@ class FreeTypeTextEngine final : public TextEngine {
     std::mutex mutex_;
     const TextCacheLimits limits_;
     RecentCache<TextLayoutKey, Shaped> layouts_;
-    RecentCache<CoverageKey, Coverage> coverages_;
+    RecentCache<CoverageKey, DrawnText> coverages_;
+    RecentCache<LineCoverageKey, Coverage> line_coverages_;
     std::map<OutlineKey, GlyphOutline> outlines_;
     FT_Library library_ = nullptr;
     std::vector<FontFile> files_;

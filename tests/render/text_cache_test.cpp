@@ -68,7 +68,10 @@ std::vector<TextCase> text_cases() {
     return {
         {"wrapped", long_text, {"Microsoft YaHei UI", 24}, 400.0f},
         {"line feeds", "first line\nsecond\n\nafter an empty one\n", {"Segoe UI", 16}, std::nullopt},
-        {"cjk fallback", "Mixed \u4e2d\u6587\u6587\u5b57 and \u65e5\u672c\u8a9e text", {"Segoe UI", 20}, 120.0f},
+        {"cjk fallback",
+         "Mixed \u4e2d\u6587\u6587\u5b57 and \u65e5\u672c\u8a9e text",
+         {"Segoe UI", 20},
+         120.0f},
         {"surrogate pairs", "emoji \U0001F600\U0001F680 and \U00020000 here", {"Segoe UI", 18}, std::nullopt},
         {"combining marks", "e\u0301a\u0300o\u0308 n\u0303 q\u0323\u0307", {"Segoe UI", 22}, std::nullopt},
         {"bold italic", "Bold and slanted", {"Consolas", 19, true, true}, 90.0f},
@@ -119,10 +122,10 @@ class TextCache : public ::testing::Test {
             bool opaque_background;
         };
         const Draw draws[] = {
-            {10, 8, {20, 30, 200, 255}, {}, true},                       // opaque colour: interpolated
-            {10, 8, {20, 30, 200, 255}, {}, true},                       // again, from the kept coverage
-            {10.4f, 7.6f, {250, 120, 10, 200}, {}, false},               // translucent, on translucent
-            {-30, -6, {0, 0, 0, 255}, {}, false},                        // crossing the canvas's edges
+            {10, 8, {20, 30, 200, 255}, {}, true},                        // opaque colour: interpolated
+            {10, 8, {20, 30, 200, 255}, {}, true},                        // again, from the kept coverage
+            {10.4f, 7.6f, {250, 120, 10, 200}, {}, false},                // translucent, on translucent
+            {-30, -6, {0, 0, 0, 255}, {}, false},                         // crossing the canvas's edges
             {3, 2, {255, 255, 255, 128}, Affine::translate(5, 9), true},  // half alpha, shifted
             {12, 4, {90, 200, 60, 255}, Affine::rotate(0.3), true},       // rotated: filled directly
             {6, 6, {10, 10, 10, 255}, Affine::scale(1.5, 1.5), false},    // scaled: filled directly
@@ -192,6 +195,36 @@ TEST_F(TextCache, AChangeNeverReturnsAStaleLayout) {
     }
 }
 
+// Typing changes a text line by line: a drawing of each new text keeps the pixels a fresh engine gives,
+// though the lines that did not change come from what was kept of the text before.
+TEST_F(TextCache, EditsReuseUnchangedLinesWithTheSamePixels) {
+    const TextStyle style{"Segoe UI", 20};
+    std::string text;
+    for (int i = 0; i < 160; ++i) text += "pack my box with five dozen liquor jugs "[i % 40];
+    std::vector<std::string> steps{text};
+    for (const char* typed : {"x", "y", " ", "Q"}) steps.push_back(steps.back() + typed);
+    steps.push_back(steps.back().substr(0, steps.back().size() - 1));  // backspace
+    steps.push_back(steps.back().insert(30, "\u00c5\u0301"));          // into the first line, tall
+    steps.push_back(steps.back().insert(60, "\n"));                    // a line feed: lines move
+    steps.push_back(steps.back() + "\ngjpqy \u4e2d\u6587 \U0001F600");
+    std::size_t pieces_before = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        Canvas want = noise(460, 260, unsigned(i), i % 2 == 0);
+        Canvas got = noise(460, 260, unsigned(i), i % 2 == 0);
+        const Rgba color = i % 3 == 0 ? Rgba{0, 0, 0, 255} : Rgba{230, 60, 20, 180};
+        fresh().draw_wrapped(want, 8, 6, steps[i], style, color, {}, 400.0f);
+        cached().draw_wrapped(got, 8, 6, steps[i], style, color, {}, 400.0f);
+        const auto at = first_difference(want, got);
+        EXPECT_FALSE(at) << "step " << i << ": first difference at " << at->first << ", " << at->second;
+        const std::size_t pieces = freetype_text_cache_usage(cached()).coverages;
+        // A key typed at the end adds the new text's entry and its last line, nothing more.
+        if (i >= 1 && i <= 4) {
+            EXPECT_LE(pieces, pieces_before + 2) << "step " << i;
+        }
+        pieces_before = pieces;
+    }
+}
+
 // Threads measuring and drawing different texts at once through one caching engine get the pixels one
 // thread gets from an engine that keeps nothing.
 TEST_F(TextCache, ThreadsSharingTheCachesGetOneThreadsPixels) {
@@ -240,7 +273,8 @@ TEST_F(TextCache, StaysWithinItsLimits) {
     const TextCacheUsage u = freetype_text_cache_usage(cached());
     EXPECT_EQ(u.layouts, defaults.layouts);
     EXPECT_LE(u.layout_bytes, defaults.layout_bytes);
-    EXPECT_EQ(u.coverages, defaults.coverages);
+    EXPECT_GE(u.coverages, defaults.coverages);  // the texts, and lines of them
+    EXPECT_LE(u.coverages, 9 * defaults.coverages);
     EXPECT_LE(u.coverage_bytes, defaults.coverage_bytes);
     EXPECT_LE(u.glyph_outlines, defaults.glyph_outlines);
 
@@ -261,7 +295,7 @@ TEST_F(TextCache, StaysWithinItsLimits) {
         const TextCacheUsage t = freetype_text_cache_usage(*small);
         EXPECT_LE(t.layouts, 3u);
         EXPECT_LE(t.layout_bytes, tight.layout_bytes);
-        EXPECT_LE(t.coverages, 2u);
+        EXPECT_LE(t.coverages, 2u + 16u);
         EXPECT_LE(t.coverage_bytes, tight.coverage_bytes);
         EXPECT_LE(t.glyph_outlines, 10u);
     }
@@ -276,7 +310,8 @@ TEST_F(TextCache, StaysWithinItsLimits) {
 
     // An engine that keeps nothing holds nothing.
     const TextCacheUsage none = freetype_text_cache_usage(fresh());
-    EXPECT_EQ(none.layouts + none.coverages + none.glyph_outlines + none.layout_bytes + none.coverage_bytes, 0u);
+    EXPECT_EQ(none.layouts + none.coverages + none.glyph_outlines + none.layout_bytes + none.coverage_bytes,
+              0u);
 }
 
 }  // namespace
