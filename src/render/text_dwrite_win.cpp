@@ -62,15 +62,48 @@ std::string family_name(IDWriteFontFamily* family) {
 
 // ---- Glyph bitmaps ----------------------------------------------------------------------------------
 
+// One glyph run as DirectWrite hands it to the renderer, with the rows its ink can reach (bitmap pixels,
+// conservatively: the glyphs' design boxes, their offsets and a margin for hinting, synthetic bold and
+// anti-aliasing; unbounded when the boxes cannot be read).
+struct GlyphRunRecord {
+    float x = 0, y = 0;  // baseline origin
+    ComPtr<IDWriteFontFace> face;
+    float em = 0;
+    std::vector<UINT16> glyphs;
+    std::vector<FLOAT> advances;
+    std::vector<std::pair<FLOAT, FLOAT>> offsets;
+    BOOL sideways = FALSE;
+    UINT32 bidi = 0;
+    DWRITE_MEASURING_MODE mode = DWRITE_MEASURING_MODE_NATURAL;
+    double top = -INFINITY, bottom = INFINITY;
+    // The same run at the same place (the rows it reaches follow from that).
+    bool same(const GlyphRunRecord& o) const {
+        return x == o.x && y == o.y && face == o.face && em == o.em && glyphs == o.glyphs &&
+               advances == o.advances && offsets == o.offsets && sideways == o.sideways && bidi == o.bidi &&
+               mode == o.mode;
+    }
+};
+
 // The program's text renderer (`BitmapTextRenderer`): DirectWrite hands it the laid-out
 // glyph runs and it draws each into a GDI-interop bitmap render target in black, with the rendering
 // parameters it holds. It reports an identity transform, one pixel per DIP and pixel snapping on, so
 // runs arrive in bitmap pixels with their baselines on whole pixels. Created for one drawing call.
 class BitmapTextRenderer final : public IDWriteTextRenderer {
   public:
-    // Holds a reference to both; null when out of memory.
-    static BitmapTextRenderer* create(IDWriteBitmapRenderTarget* target, IDWriteRenderingParams* params) {
-        return new (std::nothrow) BitmapTextRenderer(target, params);
+    // Holds a reference to both; null when out of memory. With `only`, the n-th run of a drawing is drawn
+    // only when only[n] is set (runs whose ink cannot reach the bitmap are left out; their pixels would
+    // be white anyway).
+    static BitmapTextRenderer* create(IDWriteBitmapRenderTarget* target, IDWriteRenderingParams* params,
+                                      const std::vector<bool>* only = nullptr) {
+        auto* r = new (std::nothrow) BitmapTextRenderer(target, params);
+        if (r) r->only_ = only;
+        return r;
+    }
+    // A renderer that draws nothing and records the runs it is handed.
+    static BitmapTextRenderer* collecting(std::vector<GlyphRunRecord>* runs) {
+        auto* r = new (std::nothrow) BitmapTextRenderer(nullptr, nullptr);
+        if (r) r->collect_ = runs;
+        return r;
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
@@ -107,6 +140,23 @@ class BitmapTextRenderer final : public IDWriteTextRenderer {
     HRESULT STDMETHODCALLTYPE DrawGlyphRun(void*, FLOAT x, FLOAT y, DWRITE_MEASURING_MODE mode,
                                            const DWRITE_GLYPH_RUN* run, const DWRITE_GLYPH_RUN_DESCRIPTION*,
                                            IUnknown*) override {
+        const std::size_t index = next_run_++;
+        if (collect_) {
+            if (!run) return E_INVALIDARG;
+            GlyphRunRecord r;
+            r.x = x, r.y = y, r.face = run->fontFace, r.em = run->fontEmSize, r.mode = mode;
+            r.glyphs.assign(run->glyphIndices, run->glyphIndices + run->glyphCount);
+            if (run->glyphAdvances)
+                r.advances.assign(run->glyphAdvances, run->glyphAdvances + run->glyphCount);
+            if (run->glyphOffsets)
+                for (UINT32 i = 0; i < run->glyphCount; ++i)
+                    r.offsets.emplace_back(run->glyphOffsets[i].advanceOffset,
+                                           run->glyphOffsets[i].ascenderOffset);
+            r.sideways = run->isSideways, r.bidi = run->bidiLevel;
+            collect_->push_back(std::move(r));
+            return S_OK;
+        }
+        if (only_ && (index >= only_->size() || !(*only_)[index])) return S_OK;
         return target_->DrawGlyphRun(x, y, mode, run, params_.Get(), RGB(0, 0, 0), nullptr);
     }
     HRESULT STDMETHODCALLTYPE DrawUnderline(void*, FLOAT, FLOAT, const DWRITE_UNDERLINE*,
@@ -130,7 +180,34 @@ class BitmapTextRenderer final : public IDWriteTextRenderer {
     std::atomic<ULONG> refs_{1};
     ComPtr<IDWriteBitmapRenderTarget> target_;
     ComPtr<IDWriteRenderingParams> params_;
+    const std::vector<bool>* only_ = nullptr;
+    std::vector<GlyphRunRecord>* collect_ = nullptr;
+    std::size_t next_run_ = 0;
 };
+
+// The rows a run's ink can reach (see GlyphRunRecord).
+void bound_run_rows(GlyphRunRecord& r) {
+    DWRITE_FONT_METRICS fm{};
+    std::vector<DWRITE_GLYPH_METRICS> metrics(r.glyphs.size());
+    if (!r.face || r.sideways || r.glyphs.empty()) return;
+    r.face->GetMetrics(&fm);
+    if (fm.designUnitsPerEm == 0 || FAILED(r.face->GetDesignGlyphMetrics(
+                                        r.glyphs.data(), UINT32(r.glyphs.size()), metrics.data(), FALSE)))
+        return;
+    const double scale = double(r.em) / fm.designUnitsPerEm;
+    double up = -INFINITY, down = -INFINITY;
+    for (std::size_t i = 0; i < metrics.size(); ++i) {
+        const DWRITE_GLYPH_METRICS& g = metrics[i];
+        const double rise = i < r.offsets.size() ? double(r.offsets[i].second) : 0;
+        up = std::max(up, (double(g.verticalOriginY) - g.topSideBearing) * scale + rise);
+        down = std::max(down,
+                        (double(g.advanceHeight) - g.bottomSideBearing - g.verticalOriginY) * scale - rise);
+    }
+    if (!std::isfinite(up) || !std::isfinite(down) || up + down <= 0) return;
+    const double margin = 2 + double(r.em) / 8;
+    r.top = double(r.y) - up - margin;
+    r.bottom = double(r.y) + down + margin;
+}
 
 // A rectangle of the text's bitmap in bitmap pixels: columns [x0, x1), rows [y0, y1).
 struct BitmapRect {
@@ -178,7 +255,8 @@ constexpr std::int64_t kMaxBitmapPixels = std::int64_t{1} << 26;
 // height, so only a copy asked for top-down is the right way up everywhere.) Empty when any step fails;
 // the caller then draws nothing.
 std::vector<std::uint8_t> render_black_on_white(IDWriteFactory* factory, IDWriteTextLayout* layout, float m,
-                                                const BitmapRect& part) {
+                                                const BitmapRect& part,
+                                                const std::vector<bool>* only = nullptr) {
     const int w = int(part.x1 - part.x0), h = int(part.y1 - part.y0);
     std::vector<std::uint8_t> bits;
     // One text at a time: under Wine, bitmap render targets drawing on several threads at once now and
@@ -199,7 +277,7 @@ std::vector<std::uint8_t> render_black_on_white(IDWriteFactory* factory, IDWrite
         SUCCEEDED(target->SetPixelsPerDip(1.0f)) && SUCCEEDED(factory->CreateRenderingParams(&params)))
         memory = target->GetMemoryDC();
     BitmapTextRenderer* renderer = memory && PatBlt(memory, 0, 0, w, h, WHITENESS)
-                                       ? BitmapTextRenderer::create(target.Get(), params.Get())
+                                       ? BitmapTextRenderer::create(target.Get(), params.Get(), only)
                                        : nullptr;
     if (renderer) {
         const HRESULT drawn = layout->Draw(nullptr, renderer, m - float(part.x0), m - float(part.y0));
@@ -431,6 +509,9 @@ struct LaidOutText {
     mutable std::mutex mutex;
     mutable bool clusters_read = false;
     mutable std::optional<LineLayout> clusters;
+    mutable bool runs_read = false;
+    mutable double runs_margin = 0;
+    mutable std::shared_ptr<const std::vector<GlyphRunRecord>> runs;
 };
 
 // The coverage (255 - the blue byte) of a rendered part of a text's bitmap, `width` bytes a row.
@@ -453,7 +534,8 @@ class DirectWriteTextEngine final : public TextEngine {
           finder_(system_collection()),
           fallback_(finder_),
           layouts_(limits.layouts, limits.layout_bytes),
-          coverages_(limits.coverages, limits.coverage_bytes) {}
+          coverages_(limits.coverages, limits.coverage_bytes),
+          limits_(limits) {}
 
     TextSize measure_wrapped(std::string_view text, const TextStyle& style,
                              std::optional<float> wrap) override {
@@ -603,32 +685,125 @@ class DirectWriteTextEngine final : public TextEngine {
         return t.clusters ? &*t.clusters : nullptr;
     }
 
-    // The coverage of the bitmap rectangle `part` of a text drawn with margin m: kept, or rendered.
+    // The coverage of the bitmap rectangle `part` of a text drawn with margin m: kept, or rendered. A
+    // text that differs from the one drawn last only from some glyph run on (a key typed into it) takes
+    // the rows above what the differing runs can reach from that drawing, and renders only the rest
+    // with the runs that can reach it.
     std::shared_ptr<const TextCoverage> coverage_of(const LaidOutText& t, std::string_view text,
                                                     const TextStyle& style, std::optional<float> wrap,
                                                     double m, const BitmapRect& part) {
-        std::optional<CoverageKey> key;
-        if (coverages_.enabled()) {
-            key = CoverageKey{TextLayoutKey{std::string(text), style, wrap, current_ui_language()},
-                              m,
-                              part.x0,
-                              part.y0,
-                              part.x1,
-                              part.y1};
-            if (auto kept = coverages_.find(*key)) return kept;
+        if (!coverages_.enabled()) return render_rows(t, m, part, part.y0, nullptr, nullptr);
+        CoverageKey key{TextLayoutKey{std::string(text), style, wrap, current_ui_language()},
+                        m,
+                        part.x0,
+                        part.y0,
+                        part.x1,
+                        part.y1};
+        if (auto kept = coverages_.find(key)) return kept;
+        const std::shared_ptr<const std::vector<GlyphRunRecord>> runs = runs_of(t, m);
+        // The latest drawing of the same geometry that starts with the same run: most likely the text
+        // as it was before the key.
+        std::shared_ptr<const LastDrawn> last;
+        if (runs && !runs->empty()) {
+            std::lock_guard lock(last_mutex_);
+            for (const auto& d : last_drawn_) {
+                if (d->m == m && d->part.x0 == part.x0 && d->part.x1 == part.x1 && d->part.y0 == part.y0 &&
+                    !d->runs->empty() && d->runs->front().same(runs->front())) {
+                    last = d;
+                    break;
+                }
+            }
         }
+        std::shared_ptr<const TextCoverage> c;
+        if (last) c = render_after(t, m, part, *runs, *last);
+        if (!c) c = render_rows(t, m, part, part.y0, nullptr, nullptr);
+        if (!c) return nullptr;
+        const std::size_t bytes = sizeof(TextCoverage) + c->alpha.size() + text.size();
+        coverages_.insert(std::move(key), c, bytes);
+        if (runs && bytes <= limits_.coverage_bytes / 8) {
+            auto drawn = std::make_shared<const LastDrawn>(LastDrawn{m, part, runs, c});
+            std::lock_guard lock(last_mutex_);
+            last_drawn_.insert(last_drawn_.begin(), std::move(drawn));
+            if (last_drawn_.size() > kLastDrawn) last_drawn_.pop_back();
+        }
+        return c;
+    }
+
+    // What was drawn last: enough to draw a text that differs from it only at its end.
+    struct LastDrawn {
+        double m;
+        BitmapRect part;
+        std::shared_ptr<const std::vector<GlyphRunRecord>> runs;
+        std::shared_ptr<const TextCoverage> coverage;
+    };
+
+    // The runs of a kept text drawn with margin m (with the layout's top-left corner at (m, m) of the
+    // whole bitmap), read once; none when DirectWrite refuses.
+    std::shared_ptr<const std::vector<GlyphRunRecord>> runs_of(const LaidOutText& t, double m) {
+        std::lock_guard lock(t.mutex);
+        if (t.runs_read && t.runs_margin == m) return t.runs;
+        auto runs = std::make_shared<std::vector<GlyphRunRecord>>();
+        BitmapTextRenderer* collector = BitmapTextRenderer::collecting(runs.get());
+        const bool ok = collector && SUCCEEDED(t.layout->Draw(nullptr, collector, float(m), float(m)));
+        if (collector) collector->Release();
+        for (GlyphRunRecord& r : *runs) bound_run_rows(r);
+        t.runs = ok ? std::shared_ptr<const std::vector<GlyphRunRecord>>(std::move(runs)) : nullptr;
+        t.runs_margin = m;
+        t.runs_read = true;
+        return t.runs;
+    }
+
+    // `part` from the last drawing's rows above what the differing runs reach, the rest rendered; none
+    // when nothing of the last drawing can be used.
+    std::shared_ptr<const TextCoverage> render_after(const LaidOutText& t, double m, const BitmapRect& part,
+                                                     const std::vector<GlyphRunRecord>& runs,
+                                                     const LastDrawn& last) {
+        const std::vector<GlyphRunRecord>& old = *last.runs;
+        std::size_t k = 0;
+        while (k < runs.size() && k < old.size() && runs[k].same(old[k])) ++k;
+        // Rows above `keep` hold ink of the common runs only, in both drawings.
+        double keep = double(std::min(part.y1, last.part.y1));
+        for (std::size_t i = k; i < runs.size(); ++i) keep = std::min(keep, runs[i].top);
+        for (std::size_t i = k; i < old.size(); ++i) keep = std::min(keep, old[i].top);
+        if (!(keep > double(part.y0) + 1)) return nullptr;
+        const std::int64_t kept_rows = std::int64_t(std::floor(keep));
+        // The rest is rendered from a row at or above every drawn run's pen (no pen may stand above the
+        // bitmap), with the runs that reach it.
+        std::int64_t from = kept_rows;
+        std::vector<bool> only(runs.size(), false);
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (std::size_t i = 0; i < runs.size(); ++i) {
+                if (only[i] || !(runs[i].bottom > double(from) && runs[i].top < double(part.y1))) continue;
+                only[i] = true;
+                const std::int64_t pen = std::int64_t(std::floor(double(runs[i].y)));
+                if (pen < from) from = std::max(pen, part.y0), grew = true;
+            }
+        }
+        if (from <= part.y0) return nullptr;  // as good as rendering it all
+        return render_rows(t, m, part, from, &only, &last);
+    }
+
+    // The coverage of `part`, its rows from `from` on rendered (with only the runs `only` marks, when
+    // given), the rows above taken from the last drawing.
+    std::shared_ptr<const TextCoverage> render_rows(const LaidOutText& t, double m, const BitmapRect& part,
+                                                    std::int64_t from, const std::vector<bool>* only,
+                                                    const LastDrawn* last) {
+        const BitmapRect rendered{part.x0, from, part.x1, part.y1};
         std::vector<std::uint8_t> bits;
         {
             std::lock_guard lock(t.mutex);
-            bits = render_black_on_white(factory_, t.layout.Get(), float(m), part);
+            bits = render_black_on_white(factory_, t.layout.Get(), float(m), rendered, only);
         }
         if (bits.empty()) return nullptr;
         auto c = std::make_shared<TextCoverage>();
         c->width = int(part.x1 - part.x0);
         c->height = int(part.y1 - part.y0);
-        c->alpha.resize(bits.size() / 4);
-        for (std::size_t i = 0; i < c->alpha.size(); ++i) c->alpha[i] = std::uint8_t(255 - bits[i * 4]);
-        if (key) coverages_.insert(std::move(*key), c, sizeof(TextCoverage) + c->alpha.size() + text.size());
+        c->alpha.assign(std::size_t(c->width) * std::size_t(c->height), 0);
+        const std::size_t skip = std::size_t(from - part.y0) * std::size_t(c->width);
+        if (last) std::copy_n(last->coverage->alpha.begin(), skip, c->alpha.begin());
+        for (std::size_t i = 0; i < bits.size() / 4; ++i)
+            c->alpha[skip + i] = std::uint8_t(255 - bits[i * 4]);
         return c;
     }
 
@@ -716,6 +891,12 @@ class DirectWriteTextEngine final : public TextEngine {
     std::vector<std::string> families_;
     RecentCache<TextLayoutKey, LaidOutText> layouts_;
     RecentCache<CoverageKey, TextCoverage> coverages_;
+    const TextCacheLimits limits_;
+    // The latest drawings (each at most coverage_bytes / 8), to draw a text typed into from: beside the
+    // cache's coverage_bytes, at most half as much again.
+    static constexpr std::size_t kLastDrawn = 4;
+    std::mutex last_mutex_;
+    std::vector<std::shared_ptr<const LastDrawn>> last_drawn_;
 };
 
 DirectWriteTextEngine& instance() {

@@ -143,6 +143,28 @@ TEST_F(DirectWriteCache, AChangeNeverReturnsAStaleLayout) {
     }
 }
 
+// Typing changes a text from some glyph run on: each new text keeps the pixels a fresh engine gives,
+// though the rows above the change come from the drawing of the text before.
+TEST_F(DirectWriteCache, EditsKeepThePixelsOfAFreshDrawing) {
+    const TextStyle style{"Segoe UI", 20};
+    std::string text;
+    for (int i = 0; i < 160; ++i) text += "pack my box with five dozen liquor jugs "[i % 40];
+    std::vector<std::string> steps{text};
+    for (const char* typed : {"x", "y", " ", "Q", "g"}) steps.push_back(steps.back() + typed);
+    steps.push_back(steps.back().substr(0, steps.back().size() - 1));  // backspace
+    steps.push_back(steps.back() + "\n\u00c5\u0301 tall");           // a new line with a tall glyph
+    steps.push_back(steps.back() + "\ngjpqy \u4e2d\u6587 \U0001F600");
+    steps.push_back(steps.back().insert(30, "\u00c5\u0301"));        // into the first line
+    steps.push_back(steps.back().insert(60, "\n"));                    // a line feed: lines move
+    steps.push_back(steps.back().substr(0, 100));                      // lines go
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        Canvas want = noise(460, 260, unsigned(i)), got = noise(460, 260, unsigned(i));
+        fresh().draw_wrapped(want, 8, 6, steps[i], style, {0, 0, 0, 255}, {}, 400.0f);
+        cached().draw_wrapped(got, 8, 6, steps[i], style, {0, 0, 0, 255}, {}, 400.0f);
+        EXPECT_TRUE(same_pixels(want, got)) << "step " << i;
+    }
+}
+
 TEST_F(DirectWriteCache, ThreadsSharingTheCachesGetOneThreadsPixels) {
     const std::vector<TextCase> cases = text_cases();
     std::vector<Canvas> want;
