@@ -126,8 +126,10 @@ struct TextCacheLimits {
     // apart (FreeType) keeps up to 8 times as many line pieces. All of it within coverage_bytes.
     std::size_t coverages = 8;
     std::size_t coverage_bytes = std::size_t{16} << 20;
-    std::size_t glyph_outlines = 8192;  // decomposed glyph outlines (outline-filling engines)
-    static TextCacheLimits none() { return {0, 0, 0, 0, 0}; }
+    // Decomposed glyph outlines (outline-filling engines); a full store starts over.
+    std::size_t glyph_outlines = 8192;
+    std::size_t glyph_outline_bytes = std::size_t{4} << 20;
+    static TextCacheLimits none() { return {0, 0, 0, 0, 0, 0}; }
 };
 
 // What an engine holds now, within its limits.
@@ -137,6 +139,7 @@ struct TextCacheUsage {
     std::size_t coverages = 0;
     std::size_t coverage_bytes = 0;
     std::size_t glyph_outlines = 0;
+    std::size_t glyph_outline_bytes = 0;
 };
 
 // ---- The process-wide engine ------------------------------------------------------------------------

@@ -405,6 +405,7 @@ class FreeTypeTextEngine final : public TextEngine {
         u.coverage_bytes = coverages_.bytes() + line_coverages_.bytes();
         std::lock_guard lock(mutex_);
         u.glyph_outlines = outlines_.size();
+        u.glyph_outline_bytes = outline_bytes_;
         return u;
     }
 
@@ -652,15 +653,23 @@ class FreeTypeTextEngine final : public TextEngine {
         return path;
     }
 
+    // Whether the text's path fills even-odd (any of its outlines does), as glyph_path reports it.
+    bool fills_even_odd(const Shaped& s) {
+        std::lock_guard lock(mutex_);
+        GlyphOutline scratch;
+        for (const auto& cluster : s.glyphs)
+            for (const PlacedGlyph& g : cluster)
+                if (outline_of(g, s, scratch)->even_odd) return true;
+        return false;
+    }
+
     // The coverage of a laid-out text drawn under the whole-pixel translation (tx, ty): a piece per
     // line (each kept on its own, so lines that did not change are not rasterised again) when no two
     // lines have ink in a common row and no line alone would be filled as boxes; else one piece for the
     // whole text. None when nothing can be rasterised (the caller fills the path itself).
     std::shared_ptr<const DrawnText> drawn_text(const Shaped& s, double tx, double ty) {
-        bool even_odd = false;
-        const Path whole = glyph_path(s, 0, s.glyphs.size(), even_odd);
+        const bool even_odd = fills_even_odd(s);
         auto out = std::make_shared<DrawnText>();
-        if (whole.empty()) return out;
         bool apart = true;
         for (std::size_t from = 0, to = 0; apart && from < s.glyphs.size(); from = to) {
             while (to < s.glyphs.size() && s.layout.cluster_line[to] == s.layout.cluster_line[from]) ++to;
@@ -698,6 +707,9 @@ class FreeTypeTextEngine final : public TextEngine {
         }
         if (apart) return out;
         out->pieces.clear();
+        bool unused = false;
+        const Path whole = glyph_path(s, 0, s.glyphs.size(), unused);
+        if (whole.empty()) return out;
         auto c = rasterize_coverage(whole, even_odd, tx, ty);
         if (!c) return nullptr;
         out->pieces.push_back(std::make_shared<const Coverage>(std::move(*c)));
@@ -710,8 +722,15 @@ class FreeTypeTextEngine final : public TextEngine {
         const OutlineKey key{g.font, g.glyph, s.size, s.synth_bold, s.synth_italic};
         if (auto it = outlines_.find(key); it != outlines_.end()) return &it->second;
         scratch = decompose(g, s);
-        if (limits_.glyph_outlines == 0) return &scratch;
-        if (outlines_.size() >= limits_.glyph_outlines) outlines_.clear();
+        const std::size_t bytes =
+            sizeof(GlyphOutline) + 64 + scratch.ops.size() + scratch.points.size() * sizeof(FT_Vector);
+        if (limits_.glyph_outlines == 0 || bytes > limits_.glyph_outline_bytes) return &scratch;
+        if (outlines_.size() >= limits_.glyph_outlines ||
+            outline_bytes_ + bytes > limits_.glyph_outline_bytes) {
+            outlines_.clear();
+            outline_bytes_ = 0;
+        }
+        outline_bytes_ += bytes;
         return &outlines_.emplace(key, std::move(scratch)).first->second;
     }
 
@@ -803,6 +822,7 @@ class FreeTypeTextEngine final : public TextEngine {
     RecentCache<CoverageKey, DrawnText> coverages_;
     RecentCache<LineCoverageKey, Coverage> line_coverages_;
     std::map<OutlineKey, GlyphOutline> outlines_;
+    std::size_t outline_bytes_ = 0;  // counted as in outline_of
     FT_Library library_ = nullptr;
     std::vector<FontFile> files_;
     std::map<std::string, std::vector<std::size_t>> by_family_;  // lower-case family -> files

@@ -277,6 +277,7 @@ TEST_F(TextCache, StaysWithinItsLimits) {
     EXPECT_LE(u.coverages, 9 * defaults.coverages);
     EXPECT_LE(u.coverage_bytes, defaults.coverage_bytes);
     EXPECT_LE(u.glyph_outlines, defaults.glyph_outlines);
+    EXPECT_LE(u.glyph_outline_bytes, defaults.glyph_outline_bytes);
 
     // Tight limits: counts and bytes both bound what is kept; what alone exceeds them is never kept,
     // and is drawn all the same.
@@ -286,6 +287,7 @@ TEST_F(TextCache, StaysWithinItsLimits) {
     tight.coverages = 2;
     tight.coverage_bytes = 12000;
     tight.glyph_outlines = 10;
+    tight.glyph_outline_bytes = 3000;
     auto small = make_freetype_text_engine(tight);
     for (int i = 0; i < 20; ++i) {
         const std::string text = "n" + std::to_string(i) + " abcdefghij";
@@ -298,6 +300,7 @@ TEST_F(TextCache, StaysWithinItsLimits) {
         EXPECT_LE(t.coverages, 2u + 16u);
         EXPECT_LE(t.coverage_bytes, tight.coverage_bytes);
         EXPECT_LE(t.glyph_outlines, 10u);
+        EXPECT_LE(t.glyph_outline_bytes, tight.glyph_outline_bytes);
     }
     const std::string big(400, 'W');  // its coverage alone is larger than 12000 bytes
     Canvas want = noise(460, 60, 9, true), got = noise(460, 60, 9, true);
@@ -310,7 +313,8 @@ TEST_F(TextCache, StaysWithinItsLimits) {
 
     // An engine that keeps nothing holds nothing.
     const TextCacheUsage none = freetype_text_cache_usage(fresh());
-    EXPECT_EQ(none.layouts + none.coverages + none.glyph_outlines + none.layout_bytes + none.coverage_bytes,
+    EXPECT_EQ(none.layouts + none.coverages + none.glyph_outlines + none.layout_bytes + none.coverage_bytes +
+                  none.glyph_outline_bytes,
               0u);
 }
 
