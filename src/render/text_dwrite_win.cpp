@@ -2,7 +2,9 @@
 // text formats and layouts, the program's own IDWriteTextRenderer that hands glyph runs to a GDI-interop
 // bitmap render target (black on white; the blue byte is the coverage blended into the canvas), and a
 // per-character IDWriteFontFallback, since the system fallback maps nothing under Wine and the program
-// must never draw nothing for want of a font.
+// must never draw nothing for want of a font. The engine keeps its recent layouts (with their metrics,
+// lines and clusters) and the coverage of recent drawings, and draws a text typed into by rendering
+// only the rows its changed glyph runs reach.
 #include "render/text_dwrite_win.h"
 
 #include <dwrite_2.h>

@@ -1,6 +1,8 @@
 // text_freetype_linux.cpp: the FreeType + HarfBuzz text engine of the native build: font discovery,
 // family resolution and per-character fallback, shaping into clusters, the shared line layout, and glyph
-// outlines filled through the drawing module.
+// outlines filled through the drawing module; with the recent layouts, glyph outlines and the coverage
+// of recent drawings (whole texts and their lines) it keeps, and the blends that draw a kept coverage
+// exactly as cairo's fill would.
 #include "render/text_freetype_linux.h"
 
 #include <ft2build.h>
