@@ -1,7 +1,10 @@
 // Text input and picker benchmarks on a 1920 x 1080 capture with a four-thread frame pool, each step
 // through handle_event with every asked-for rectangle composed at once, as the overlay window does:
 //   - one key typed into (or, every other step, taken back out of) a 500-character text being edited:
-//     the editor's relayout and its frame;
+//     the editor's relayout and its frame (the two texts alternate, so the engine's kept layouts and
+//     coverage serve both after the first steps);
+//   - the same with every key a new character at the end, so no text is ever seen twice (what typing
+//     costs when nothing kept can serve the new text itself);
 //   - at scale 2, one pointer move of the colour picker before a selection: the new sample, the box laid
 //     out again (its texts' sizes cached) and the frame of the old and the new box.
 #include <algorithm>
@@ -59,8 +62,8 @@ struct Session {
     NullPresenter presenter;
 };
 
-void BM_KeyInto500CharText(benchmark::State& st) {
-    Session s(1.0f);
+// A session editing a new text of 500 characters, wrapped in a selection.
+void start_500_char_text(Session& s) {
     s.send(MouseDownEvent{MouseButton::Left, {100, 100}, {.left_button = true}, {}});
     s.send(MouseMoveEvent{{1500, 900}, {.left_button = true}, {}});
     s.send(MouseUpEvent{MouseButton::Left, {1500, 900}, {}, {}});
@@ -71,6 +74,11 @@ void BM_KeyInto500CharText(benchmark::State& st) {
     const std::u16string words = u"the quick brown fox jumps over the lazy dog ";
     for (int i = 0; i < 500; ++i)
         s.send(ImeTextEvent{ImeTextKind::Char, std::u16string(1, words[std::size_t(i) % words.size()]), {}});
+}
+
+void BM_KeyInto500CharText(benchmark::State& st) {
+    Session s(1.0f);
+    start_500_char_text(s);
     bool typed = false;
     for (auto _ : st) {
         if (typed)
@@ -82,6 +90,19 @@ void BM_KeyInto500CharText(benchmark::State& st) {
     st.SetLabel("one key: relayout and frame");
 }
 BENCHMARK(BM_KeyInto500CharText)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_KeyInto500CharTextEveryTextNew(benchmark::State& st) {
+    Session s(1.0f);
+    start_500_char_text(s);
+    int k = 0;
+    for (auto _ : st) {
+        s.send(ImeTextEvent{ImeTextKind::Char, std::u16string(1, char16_t(u'a' + k % 26)), {}});
+        ++k;
+    }
+    st.SetLabel("one key, a text never drawn before (500 to 700 characters)");
+}
+// A fixed count, so the text grows from 500 to 700 characters in every run.
+BENCHMARK(BM_KeyInto500CharTextEveryTextNew)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(200);
 
 void BM_PickerMoveAtScale2(benchmark::State& st) {
     Session s(2.0f);

@@ -1,6 +1,7 @@
 // textinput_bench_win.cpp: the overlay's text editor with DirectWrite, the engine the program uses: the
 // median cost of one key typed into (or taken back out of) a 500-character text being edited, with its
-// relayout and frame, on a 1920 x 1080 session; and of one colour-picker pointer move at scale 2. Run it
+// relayout and frame, on a 1920 x 1080 session, and of one key that makes a text never drawn before; and
+// of one colour-picker pointer move at scale 2. Run it
 // under Wine (scripts/wine-env run DIR -- textinput_bench_win.exe).
 #include <algorithm>
 #include <chrono>
@@ -38,8 +39,27 @@ double median_us(int runs, Fn&& fn) {
     return t[t.size() / 2];
 }
 
+// The parts of a key's cost on an engine that keeps nothing: one measurement, one caret position and one
+// drawing of 500 characters wrapped at 1300 pixels, each laid out afresh.
+void print_parts() {
+    const auto engine = make_directwrite_text_engine(TextCacheLimits::none());
+    std::string s;
+    for (int i = 0; i < 500; ++i) s += "the quick brown fox jumps over the lazy dog "[i % 44];
+    const TextStyle style{"Microsoft YaHei UI", 24, false, false};
+    auto canvas = Canvas::create(1400, 400);
+    if (!canvas) return;
+    const double measure = median_us(30, [&](int) { engine->measure_wrapped(s, style, 1300.0f); });
+    const double caret = median_us(30, [&](int) { engine->caret_position(s, style, 1300.0f, 250); });
+    const double draw = median_us(30, [&](int) {
+        engine->draw_wrapped(*canvas, 10, 10, s, style, Rgba{255, 0, 0, 255}, Affine{}, 1300.0f);
+    });
+    std::printf("500 characters laid out afresh: measure %.0f us, caret %.0f us, draw %.0f us\n", measure,
+                caret, draw);
+}
+
 int run() {
     install_text_engine(&directwrite_text_engine());
+    print_parts();
     CapturedImage img = CapturedImage::blank(1920, 1080);
     std::fill(img.bgra.bytes().begin(), img.bgra.bytes().end(), std::uint8_t{180});
     for (float scale : {1.0f, 2.0f}) {
@@ -77,6 +97,12 @@ int run() {
                 send(ImeTextEvent{ImeTextKind::Char, u"x", {}});
         });
         std::printf("one key into a 500-character text (relayout and frame): median %.0f us\n", us);
+        // Every key a new character at the end: no text is seen twice, nothing kept serves it whole.
+        const double fresh = median_us(200, [&](int i) {
+            send(ImeTextEvent{ImeTextKind::Char, std::u16string(1, char16_t(u'a' + i % 26)), {}});
+        });
+        std::printf("one key making a text never drawn before (500 to 700 characters): median %.0f us\n",
+                    fresh);
     }
     return 0;
 }

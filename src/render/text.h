@@ -78,7 +78,9 @@ struct CaretPosition {
 };
 
 // The full engine. Wrapping, when given, breaks lines at max(wrap, 1) pixels; without it a text breaks
-// only at line feeds. Every call lays the text out afresh and is safe from any thread.
+// only at line feeds. Every call is safe from any thread. The platform engines keep a few recent
+// layouts (and what they rasterised) within `TextCacheLimits`, so the measure, carets, hit tests and
+// drawing of one string share one layout; what they answer is what a fresh layout would answer.
 class TextEngine : public TextPainter {
   public:
     virtual TextSize measure_wrapped(std::string_view text, const TextStyle& style,
@@ -113,6 +115,31 @@ class TextEngine : public TextPainter {
         draw_wrapped(canvas, x, y, text, font, color, transform, std::nullopt);
     }
     TextStyle ui_font(float size) override;
+};
+
+// How much an engine keeps of its recent work; a bound of 0 keeps nothing of that kind, and the engine
+// then lays out (or rasterises) every call afresh.
+struct TextCacheLimits {
+    std::size_t layouts = 16;                         // laid-out texts (text, style, wrap, UI language)
+    std::size_t layout_bytes = std::size_t{8} << 20;  // their estimated size
+    // Rasterised coverage of drawn texts, colour-free; an engine that also keeps the lines of a text
+    // apart (FreeType) keeps up to 8 times as many line pieces. All of it within coverage_bytes.
+    std::size_t coverages = 8;
+    std::size_t coverage_bytes = std::size_t{16} << 20;
+    // Decomposed glyph outlines (outline-filling engines); a full store starts over.
+    std::size_t glyph_outlines = 8192;
+    std::size_t glyph_outline_bytes = std::size_t{4} << 20;
+    static TextCacheLimits none() { return {0, 0, 0, 0, 0, 0}; }
+};
+
+// What an engine holds now, within its limits.
+struct TextCacheUsage {
+    std::size_t layouts = 0;
+    std::size_t layout_bytes = 0;
+    std::size_t coverages = 0;
+    std::size_t coverage_bytes = 0;
+    std::size_t glyph_outlines = 0;
+    std::size_t glyph_outline_bytes = 0;
 };
 
 // ---- The process-wide engine ------------------------------------------------------------------------

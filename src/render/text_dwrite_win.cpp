@@ -2,7 +2,9 @@
 // text formats and layouts, the program's own IDWriteTextRenderer that hands glyph runs to a GDI-interop
 // bitmap render target (black on white; the blue byte is the coverage blended into the canvas), and a
 // per-character IDWriteFontFallback, since the system fallback maps nothing under Wine and the program
-// must never draw nothing for want of a font.
+// must never draw nothing for want of a font. The engine keeps its recent layouts (with their metrics,
+// lines and clusters) and the coverage of recent drawings, and draws a text typed into by rendering
+// only the rows its changed glyph runs reach.
 #include "render/text_dwrite_win.h"
 
 #include <dwrite_2.h>
@@ -15,12 +17,14 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "common/utf.h"
+#include "render/text_cache.h"
 #include "render/text_layout.h"
 
 namespace velmora {
@@ -60,15 +64,48 @@ std::string family_name(IDWriteFontFamily* family) {
 
 // ---- Glyph bitmaps ----------------------------------------------------------------------------------
 
+// One glyph run as DirectWrite hands it to the renderer, with the rows its ink can reach (bitmap pixels,
+// conservatively: the glyphs' design boxes, their offsets and a margin for hinting, synthetic bold and
+// anti-aliasing; unbounded when the boxes cannot be read).
+struct GlyphRunRecord {
+    float x = 0, y = 0;  // baseline origin
+    ComPtr<IDWriteFontFace> face;
+    float em = 0;
+    std::vector<UINT16> glyphs;
+    std::vector<FLOAT> advances;
+    std::vector<std::pair<FLOAT, FLOAT>> offsets;
+    BOOL sideways = FALSE;
+    UINT32 bidi = 0;
+    DWRITE_MEASURING_MODE mode = DWRITE_MEASURING_MODE_NATURAL;
+    double top = -INFINITY, bottom = INFINITY;
+    // The same run at the same place (the rows it reaches follow from that).
+    bool same(const GlyphRunRecord& o) const {
+        return x == o.x && y == o.y && face == o.face && em == o.em && glyphs == o.glyphs &&
+               advances == o.advances && offsets == o.offsets && sideways == o.sideways && bidi == o.bidi &&
+               mode == o.mode;
+    }
+};
+
 // The program's text renderer (`BitmapTextRenderer`): DirectWrite hands it the laid-out
 // glyph runs and it draws each into a GDI-interop bitmap render target in black, with the rendering
 // parameters it holds. It reports an identity transform, one pixel per DIP and pixel snapping on, so
 // runs arrive in bitmap pixels with their baselines on whole pixels. Created for one drawing call.
 class BitmapTextRenderer final : public IDWriteTextRenderer {
   public:
-    // Holds a reference to both; null when out of memory.
-    static BitmapTextRenderer* create(IDWriteBitmapRenderTarget* target, IDWriteRenderingParams* params) {
-        return new (std::nothrow) BitmapTextRenderer(target, params);
+    // Holds a reference to both; null when out of memory. With `only`, the n-th run of a drawing is drawn
+    // only when only[n] is set (runs whose ink cannot reach the bitmap are left out; their pixels would
+    // be white anyway).
+    static BitmapTextRenderer* create(IDWriteBitmapRenderTarget* target, IDWriteRenderingParams* params,
+                                      const std::vector<bool>* only = nullptr) {
+        auto* r = new (std::nothrow) BitmapTextRenderer(target, params);
+        if (r) r->only_ = only;
+        return r;
+    }
+    // A renderer that draws nothing and records the runs it is handed.
+    static BitmapTextRenderer* collecting(std::vector<GlyphRunRecord>* runs) {
+        auto* r = new (std::nothrow) BitmapTextRenderer(nullptr, nullptr);
+        if (r) r->collect_ = runs;
+        return r;
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
@@ -105,6 +142,23 @@ class BitmapTextRenderer final : public IDWriteTextRenderer {
     HRESULT STDMETHODCALLTYPE DrawGlyphRun(void*, FLOAT x, FLOAT y, DWRITE_MEASURING_MODE mode,
                                            const DWRITE_GLYPH_RUN* run, const DWRITE_GLYPH_RUN_DESCRIPTION*,
                                            IUnknown*) override {
+        const std::size_t index = next_run_++;
+        if (collect_) {
+            if (!run) return E_INVALIDARG;
+            GlyphRunRecord r;
+            r.x = x, r.y = y, r.face = run->fontFace, r.em = run->fontEmSize, r.mode = mode;
+            r.glyphs.assign(run->glyphIndices, run->glyphIndices + run->glyphCount);
+            if (run->glyphAdvances)
+                r.advances.assign(run->glyphAdvances, run->glyphAdvances + run->glyphCount);
+            if (run->glyphOffsets)
+                for (UINT32 i = 0; i < run->glyphCount; ++i)
+                    r.offsets.emplace_back(run->glyphOffsets[i].advanceOffset,
+                                           run->glyphOffsets[i].ascenderOffset);
+            r.sideways = run->isSideways, r.bidi = run->bidiLevel;
+            collect_->push_back(std::move(r));
+            return S_OK;
+        }
+        if (only_ && (index >= only_->size() || !(*only_)[index])) return S_OK;
         return target_->DrawGlyphRun(x, y, mode, run, params_.Get(), RGB(0, 0, 0), nullptr);
     }
     HRESULT STDMETHODCALLTYPE DrawUnderline(void*, FLOAT, FLOAT, const DWRITE_UNDERLINE*,
@@ -128,7 +182,34 @@ class BitmapTextRenderer final : public IDWriteTextRenderer {
     std::atomic<ULONG> refs_{1};
     ComPtr<IDWriteBitmapRenderTarget> target_;
     ComPtr<IDWriteRenderingParams> params_;
+    const std::vector<bool>* only_ = nullptr;
+    std::vector<GlyphRunRecord>* collect_ = nullptr;
+    std::size_t next_run_ = 0;
 };
+
+// The rows a run's ink can reach (see GlyphRunRecord).
+void bound_run_rows(GlyphRunRecord& r) {
+    DWRITE_FONT_METRICS fm{};
+    std::vector<DWRITE_GLYPH_METRICS> metrics(r.glyphs.size());
+    if (!r.face || r.sideways || r.glyphs.empty()) return;
+    r.face->GetMetrics(&fm);
+    if (fm.designUnitsPerEm == 0 || FAILED(r.face->GetDesignGlyphMetrics(
+                                        r.glyphs.data(), UINT32(r.glyphs.size()), metrics.data(), FALSE)))
+        return;
+    const double scale = double(r.em) / fm.designUnitsPerEm;
+    double up = -INFINITY, down = -INFINITY;
+    for (std::size_t i = 0; i < metrics.size(); ++i) {
+        const DWRITE_GLYPH_METRICS& g = metrics[i];
+        const double rise = i < r.offsets.size() ? double(r.offsets[i].second) : 0;
+        up = std::max(up, (double(g.verticalOriginY) - g.topSideBearing) * scale + rise);
+        down = std::max(down,
+                        (double(g.advanceHeight) - g.bottomSideBearing - g.verticalOriginY) * scale - rise);
+    }
+    if (!std::isfinite(up) || !std::isfinite(down) || up + down <= 0) return;
+    const double margin = 2 + double(r.em) / 8;
+    r.top = double(r.y) - up - margin;
+    r.bottom = double(r.y) + down + margin;
+}
 
 // A rectangle of the text's bitmap in bitmap pixels: columns [x0, x1), rows [y0, y1).
 struct BitmapRect {
@@ -176,7 +257,8 @@ constexpr std::int64_t kMaxBitmapPixels = std::int64_t{1} << 26;
 // height, so only a copy asked for top-down is the right way up everywhere.) Empty when any step fails;
 // the caller then draws nothing.
 std::vector<std::uint8_t> render_black_on_white(IDWriteFactory* factory, IDWriteTextLayout* layout, float m,
-                                                const BitmapRect& part) {
+                                                const BitmapRect& part,
+                                                const std::vector<bool>* only = nullptr) {
     const int w = int(part.x1 - part.x0), h = int(part.y1 - part.y0);
     std::vector<std::uint8_t> bits;
     // One text at a time: under Wine, bitmap render targets drawing on several threads at once now and
@@ -197,7 +279,7 @@ std::vector<std::uint8_t> render_black_on_white(IDWriteFactory* factory, IDWrite
         SUCCEEDED(target->SetPixelsPerDip(1.0f)) && SUCCEEDED(factory->CreateRenderingParams(&params)))
         memory = target->GetMemoryDC();
     BitmapTextRenderer* renderer = memory && PatBlt(memory, 0, 0, w, h, WHITENESS)
-                                       ? BitmapTextRenderer::create(target.Get(), params.Get())
+                                       ? BitmapTextRenderer::create(target.Get(), params.Get(), only)
                                        : nullptr;
     if (renderer) {
         const HRESULT drawn = layout->Draw(nullptr, renderer, m - float(part.x0), m - float(part.y0));
@@ -419,16 +501,48 @@ class CharacterFallback final : public IDWriteFontFallback {
 
 // ---- The engine -------------------------------------------------------------------------------------
 
+// A text laid out once and kept: the layout (its methods are called only with `mutex` held, DirectWrite
+// layouts not being safe across threads), what it measured, its lines and, on first need, its clusters.
+struct LaidOutText {
+    std::u16string u;
+    ComPtr<IDWriteTextLayout> layout;  // null when DirectWrite refused the text
+    std::optional<TextSize> size;      // none when GetMetrics failed
+    std::optional<TextBlock> block;    // none when its lines could not be read
+    mutable std::mutex mutex;
+    mutable bool clusters_read = false;
+    mutable std::optional<LineLayout> clusters;
+    mutable bool runs_read = false;
+    mutable double runs_margin = 0;
+    mutable std::shared_ptr<const std::vector<GlyphRunRecord>> runs;
+};
+
+// The coverage (255 - the blue byte) of a rendered part of a text's bitmap, `width` bytes a row.
+struct TextCoverage {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> alpha;
+};
+
+struct CoverageKey {
+    TextLayoutKey layout;
+    double margin = 0;
+    std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const CoverageKey&) const = default;
+};
+
 class DirectWriteTextEngine final : public TextEngine {
   public:
-    DirectWriteTextEngine() : factory_(dwrite_factory()), finder_(system_collection()), fallback_(finder_) {}
+    explicit DirectWriteTextEngine(const TextCacheLimits& limits)
+        : factory_(dwrite_factory()),
+          finder_(system_collection()),
+          fallback_(finder_),
+          layouts_(limits.layouts, limits.layout_bytes),
+          coverages_(limits.coverages, limits.coverage_bytes),
+          limits_(limits) {}
 
     TextSize measure_wrapped(std::string_view text, const TextStyle& style,
                              std::optional<float> wrap) override {
-        DWRITE_TEXT_METRICS m{};
-        const auto layout = create_text_layout(text, style, wrap);
-        if (!layout || FAILED(layout->GetMetrics(&m))) return estimate_text_wrapped(text, style.size, wrap);
-        return {std::max(m.width, 1.0f), std::max(m.height, 1.0f)};
+        const auto t = laid_out(text, style, wrap);
+        return t->size ? *t->size : estimate_text_wrapped(text, style.size, wrap);
     }
 
     // `rasterize_text`: the layout drawn black on white into a bitmap with a margin of
@@ -436,78 +550,84 @@ class DirectWriteTextEngine final : public TextEngine {
     // at the nearest canvas pixel of its mapped position (its blue byte is the coverage). The bitmap is
     // cut to what can land on the canvas's rows (see visible_part): glyph pixels do not depend on a
     // whole-pixel shift of the layout's origin, so the pixels drawn are those of the whole bitmap, and a
-    // large text mostly off the canvas costs what its visible part costs.
+    // large text mostly off the canvas costs what its visible part costs. The coverage of the last few
+    // parts rendered is kept: it does not depend on the colour or on where the part lands.
     void draw_wrapped(Canvas& canvas, float x, float y, std::string_view text, const TextStyle& style,
                       Rgba color, const Affine& transform, std::optional<float> wrap) override {
         if (!factory_ || canvas.empty() || color.a == 0) return;
-        const auto layout = create_text_layout(text, style, wrap);
-        if (!layout) return;
-        DWRITE_TEXT_METRICS metrics{};
-        const TextSize size = SUCCEEDED(layout->GetMetrics(&metrics))
-                                  ? TextSize{std::max(metrics.width, 1.0f), std::max(metrics.height, 1.0f)}
-                                  : estimate_text_wrapped(text, style.size, wrap);
+        const auto t = laid_out(text, style, wrap);
+        if (!t->layout) return;
+        const TextSize size = t->size ? *t->size : estimate_text_wrapped(text, style.size, wrap);
         const double m = std::ceil(0.3 * double(style.size));
         const double wide_px = std::max(2 * m + std::ceil(double(size.width)), 4.0);
         const double high_px = std::max(2 * m + std::ceil(double(size.height)), 4.0);
         if (!(wide_px <= 1e9 && high_px <= 1e9)) return;  // NaN too
         // Bitmap pixel (i, j) stands at (i + x - m, j + y - m) in text space.
-        const Affine t = Affine::translate(double(x) - m, double(y) - m).then(transform);
-        const BitmapRect part = visible_part(std::int64_t(wide_px), std::int64_t(high_px), std::int64_t(m), t,
-                                             canvas.width(), canvas.clip_top(), canvas.clip_bottom());
+        const Affine tr = Affine::translate(double(x) - m, double(y) - m).then(transform);
+        const BitmapRect part = visible_part(std::int64_t(wide_px), std::int64_t(high_px), std::int64_t(m),
+                                             tr, canvas.width(), canvas.clip_top(), canvas.clip_bottom());
         if (part.empty() || (part.x1 - part.x0) * (part.y1 - part.y0) > kMaxBitmapPixels) return;
-        const std::vector<std::uint8_t> bits = render_black_on_white(factory_, layout.Get(), float(m), part);
-        if (bits.empty()) return;
+        const auto coverage = coverage_of(*t, text, style, wrap, m, part);
+        if (!coverage) return;
 
-        const int pw = int(part.x1 - part.x0), ph = int(part.y1 - part.y0);
+        const int pw = coverage->width, ph = coverage->height;
         const double right = canvas.width(), top = canvas.clip_top(), bottom = canvas.clip_bottom();
         for (int j = 0; j < ph; ++j) {
-            const std::uint8_t* row = bits.data() + std::size_t(j) * std::size_t(pw) * 4;
+            const std::uint8_t* row = coverage->alpha.data() + std::size_t(j) * std::size_t(pw);
             const double bj = double(part.y0 + j);
-            const double row_x = t.kx * bj + t.tx, row_y = t.sy * bj + t.ty;
+            const double row_x = tr.kx * bj + tr.tx, row_y = tr.sy * bj + tr.ty;
             for (int i = 0; i < pw; ++i) {
-                const std::uint8_t blue = row[std::size_t(i) * 4];
-                if (blue == 255) continue;
+                const std::uint8_t c = row[i];
+                if (c == 0) continue;
                 const double bi = double(part.x0 + i);
-                const double px = std::round(t.sx * bi + row_x), py = std::round(t.ky * bi + row_y);
+                const double px = std::round(tr.sx * bi + row_x), py = std::round(tr.ky * bi + row_y);
                 if (!(px >= 0 && px < right && py >= top && py < bottom)) continue;
                 std::uint32_t& word = canvas.row(int(py))[int(px)];
-                word = blend_coverage(word, 255u - blue, color);
+                word = blend_coverage(word, c, color);
             }
         }
     }
 
     TextBlock layout_block(std::string_view text, const TextStyle& style,
                            std::optional<float> wrap) override {
-        const std::u16string u = utf8_to_utf16(text);
-        const auto layout = create_text_layout(text, style, wrap);
-        auto block = layout ? lines_of(layout.Get(), u) : std::nullopt;
-        return block ? *block : estimating_text_engine().layout_block(text, style, wrap);
+        const auto t = laid_out(text, style, wrap);
+        return t->block ? *t->block : estimating_text_engine().layout_block(text, style, wrap);
     }
 
     CaretPosition caret_position(std::string_view text, const TextStyle& style, std::optional<float> wrap,
                                  std::size_t index) override {
-        const std::u16string u = utf8_to_utf16(text);
-        const auto layout = create_text_layout(text, style, wrap);
-        if (!layout) return estimating_text_engine().caret_position(text, style, wrap, index);
+        const auto t = laid_out(text, style, wrap);
+        if (!t->layout) return estimating_text_engine().caret_position(text, style, wrap, index);
+        std::lock_guard lock(t->mutex);
         FLOAT x = 0, y = 0;
         DWRITE_HIT_TEST_METRICS m{};
-        if (SUCCEEDED(layout->HitTestTextPosition(UINT32(utf16_offset_of(u, index)), FALSE, &x, &y, &m)))
+        if (SUCCEEDED(
+                t->layout->HitTestTextPosition(UINT32(utf16_offset_of(t->u, index)), FALSE, &x, &y, &m)))
             return {x, y, m.height};
-        if (const auto clusters = clusters_of(layout.Get(), u)) return caret_in_layout(*clusters, index);
+        if (const LineLayout* clusters = clusters_locked(*t)) return caret_in_layout(*clusters, index);
         return estimating_text_engine().caret_position(text, style, wrap, index);
     }
 
     std::size_t hit_test(std::string_view text, const TextStyle& style, std::optional<float> wrap,
                          PointF point) override {
-        const std::u16string u = utf8_to_utf16(text);
-        const auto layout = create_text_layout(text, style, wrap);
-        if (!layout) return estimating_text_engine().hit_test(text, style, wrap, point);
+        const auto t = laid_out(text, style, wrap);
+        if (!t->layout) return estimating_text_engine().hit_test(text, style, wrap, point);
+        std::lock_guard lock(t->mutex);
         BOOL trailing = FALSE, inside = FALSE;
         DWRITE_HIT_TEST_METRICS m{};
-        if (SUCCEEDED(layout->HitTestPoint(point.x, point.y, &trailing, &inside, &m)))
-            return code_point_index_of(u, std::size_t(m.textPosition) + (trailing ? m.length : 0));
-        if (const auto clusters = clusters_of(layout.Get(), u)) return hit_test_layout(*clusters, point);
+        if (SUCCEEDED(t->layout->HitTestPoint(point.x, point.y, &trailing, &inside, &m)))
+            return code_point_index_of(t->u, std::size_t(m.textPosition) + (trailing ? m.length : 0));
+        if (const LineLayout* clusters = clusters_locked(*t)) return hit_test_layout(*clusters, point);
         return estimating_text_engine().hit_test(text, style, wrap, point);
+    }
+
+    TextCacheUsage cache_usage() const {
+        TextCacheUsage u;
+        u.layouts = layouts_.size();
+        u.layout_bytes = layouts_.bytes();
+        u.coverages = coverages_.size();
+        u.coverage_bytes = coverages_.bytes();
+        return u;
     }
 
     std::span<const std::string> font_families() override {
@@ -534,6 +654,161 @@ class DirectWriteTextEngine final : public TextEngine {
     }
 
   private:
+    // The text laid out: a kept layout, or a new one with its metrics and lines read (kept when it fits
+    // the cache). DirectWrite's own work (shaping, font fallback) happens here, once per kept text.
+    std::shared_ptr<const LaidOutText> laid_out(std::string_view text, const TextStyle& style,
+                                                std::optional<float> wrap) {
+        std::optional<TextLayoutKey> key;
+        if (layouts_.enabled()) {
+            key = TextLayoutKey{std::string(text), style, wrap, current_ui_language()};
+            if (auto kept = layouts_.find(*key)) return kept;
+        }
+        auto t = std::make_shared<LaidOutText>();
+        t->u = utf8_to_utf16(text);
+        t->layout = create_text_layout(text, style, wrap);
+        if (t->layout) {
+            DWRITE_TEXT_METRICS m{};
+            if (SUCCEEDED(t->layout->GetMetrics(&m)))
+                t->size = TextSize{std::max(m.width, 1.0f), std::max(m.height, 1.0f)};
+            t->block = lines_of(t->layout.Get(), t->u);
+        }
+        // DirectWrite's own memory for a layout is not visible; a few hundred bytes a character is generous.
+        const std::size_t bytes = 4096 + text.size() + t->u.size() * 256;
+        if (key) layouts_.insert(std::move(*key), t, bytes);
+        return t;
+    }
+
+    // The clusters of a kept text (see clusters_of), read on first need; `t.mutex` is held.
+    static const LineLayout* clusters_locked(const LaidOutText& t) {
+        if (!t.clusters_read) {
+            t.clusters = clusters_of(t.layout.Get(), t.u);
+            t.clusters_read = true;
+        }
+        return t.clusters ? &*t.clusters : nullptr;
+    }
+
+    // The coverage of the bitmap rectangle `part` of a text drawn with margin m: kept, or rendered. A
+    // text that differs from the one drawn last only from some glyph run on (a key typed into it) takes
+    // the rows above what the differing runs can reach from that drawing, and renders only the rest
+    // with the runs that can reach it.
+    std::shared_ptr<const TextCoverage> coverage_of(const LaidOutText& t, std::string_view text,
+                                                    const TextStyle& style, std::optional<float> wrap,
+                                                    double m, const BitmapRect& part) {
+        if (!coverages_.enabled()) return render_rows(t, m, part, part.y0, nullptr, nullptr);
+        CoverageKey key{TextLayoutKey{std::string(text), style, wrap, current_ui_language()},
+                        m,
+                        part.x0,
+                        part.y0,
+                        part.x1,
+                        part.y1};
+        if (auto kept = coverages_.find(key)) return kept;
+        const std::shared_ptr<const std::vector<GlyphRunRecord>> runs = runs_of(t, m);
+        // The latest drawing of the same geometry that starts with the same run: most likely the text
+        // as it was before the key.
+        std::shared_ptr<const LastDrawn> last;
+        if (runs && !runs->empty()) {
+            std::lock_guard lock(last_mutex_);
+            for (const auto& d : last_drawn_) {
+                if (d->m == m && d->part.x0 == part.x0 && d->part.x1 == part.x1 && d->part.y0 == part.y0 &&
+                    !d->runs->empty() && d->runs->front().same(runs->front())) {
+                    last = d;
+                    break;
+                }
+            }
+        }
+        std::shared_ptr<const TextCoverage> c;
+        if (last) c = render_after(t, m, part, *runs, *last);
+        if (!c) c = render_rows(t, m, part, part.y0, nullptr, nullptr);
+        if (!c) return nullptr;
+        const std::size_t bytes = sizeof(TextCoverage) + c->alpha.size() + text.size();
+        coverages_.insert(std::move(key), c, bytes);
+        if (runs && bytes <= limits_.coverage_bytes / 8) {
+            auto drawn = std::make_shared<const LastDrawn>(LastDrawn{m, part, runs, c});
+            std::lock_guard lock(last_mutex_);
+            last_drawn_.insert(last_drawn_.begin(), std::move(drawn));
+            if (last_drawn_.size() > kLastDrawn) last_drawn_.pop_back();
+        }
+        return c;
+    }
+
+    // What was drawn last: enough to draw a text that differs from it only at its end.
+    struct LastDrawn {
+        double m;
+        BitmapRect part;
+        std::shared_ptr<const std::vector<GlyphRunRecord>> runs;
+        std::shared_ptr<const TextCoverage> coverage;
+    };
+
+    // The runs of a kept text drawn with margin m (with the layout's top-left corner at (m, m) of the
+    // whole bitmap), read once; none when DirectWrite refuses.
+    std::shared_ptr<const std::vector<GlyphRunRecord>> runs_of(const LaidOutText& t, double m) {
+        std::lock_guard lock(t.mutex);
+        if (t.runs_read && t.runs_margin == m) return t.runs;
+        auto runs = std::make_shared<std::vector<GlyphRunRecord>>();
+        BitmapTextRenderer* collector = BitmapTextRenderer::collecting(runs.get());
+        const bool ok = collector && SUCCEEDED(t.layout->Draw(nullptr, collector, float(m), float(m)));
+        if (collector) collector->Release();
+        for (GlyphRunRecord& r : *runs) bound_run_rows(r);
+        t.runs = ok ? std::shared_ptr<const std::vector<GlyphRunRecord>>(std::move(runs)) : nullptr;
+        t.runs_margin = m;
+        t.runs_read = true;
+        return t.runs;
+    }
+
+    // `part` from the last drawing's rows above what the differing runs reach, the rest rendered; none
+    // when nothing of the last drawing can be used.
+    std::shared_ptr<const TextCoverage> render_after(const LaidOutText& t, double m, const BitmapRect& part,
+                                                     const std::vector<GlyphRunRecord>& runs,
+                                                     const LastDrawn& last) {
+        const std::vector<GlyphRunRecord>& old = *last.runs;
+        std::size_t k = 0;
+        while (k < runs.size() && k < old.size() && runs[k].same(old[k])) ++k;
+        // Rows above `keep` hold ink of the common runs only, in both drawings.
+        double keep = double(std::min(part.y1, last.part.y1));
+        for (std::size_t i = k; i < runs.size(); ++i) keep = std::min(keep, runs[i].top);
+        for (std::size_t i = k; i < old.size(); ++i) keep = std::min(keep, old[i].top);
+        if (!(keep > double(part.y0) + 1)) return nullptr;
+        const std::int64_t kept_rows = std::int64_t(std::floor(keep));
+        // The rest is rendered from a row at or above every drawn run's pen (no pen may stand above the
+        // bitmap), with the runs that reach it.
+        std::int64_t from = kept_rows;
+        std::vector<bool> only(runs.size(), false);
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (std::size_t i = 0; i < runs.size(); ++i) {
+                if (only[i] || !(runs[i].bottom > double(from) && runs[i].top < double(part.y1))) continue;
+                only[i] = true;
+                const std::int64_t pen = std::int64_t(std::floor(double(runs[i].y)));
+                if (pen < from) from = std::max(pen, part.y0), grew = true;
+            }
+        }
+        if (from <= part.y0) return nullptr;  // as good as rendering it all
+        return render_rows(t, m, part, from, &only, &last);
+    }
+
+    // The coverage of `part`, its rows from `from` on rendered (with only the runs `only` marks, when
+    // given), the rows above taken from the last drawing.
+    std::shared_ptr<const TextCoverage> render_rows(const LaidOutText& t, double m, const BitmapRect& part,
+                                                    std::int64_t from, const std::vector<bool>* only,
+                                                    const LastDrawn* last) {
+        const BitmapRect rendered{part.x0, from, part.x1, part.y1};
+        std::vector<std::uint8_t> bits;
+        {
+            std::lock_guard lock(t.mutex);
+            bits = render_black_on_white(factory_, t.layout.Get(), float(m), rendered, only);
+        }
+        if (bits.empty()) return nullptr;
+        auto c = std::make_shared<TextCoverage>();
+        c->width = int(part.x1 - part.x0);
+        c->height = int(part.y1 - part.y0);
+        c->alpha.assign(std::size_t(c->width) * std::size_t(c->height), 0);
+        const std::size_t skip = std::size_t(from - part.y0) * std::size_t(c->width);
+        if (last) std::copy_n(last->coverage->alpha.begin(), skip, c->alpha.begin());
+        for (std::size_t i = 0; i < bits.size() / 4; ++i)
+            c->alpha[skip + i] = std::uint8_t(255 - bits[i * 4]);
+        return c;
+    }
+
     // The layout's lines in code points, with its measured size; none when DirectWrite refuses.
     static std::optional<TextBlock> lines_of(IDWriteTextLayout* layout, const std::u16string& u) {
         DWRITE_TEXT_METRICS m{};
@@ -616,10 +891,18 @@ class DirectWriteTextEngine final : public TextEngine {
     CharacterFallback fallback_;
     std::once_flag families_once_;
     std::vector<std::string> families_;
+    RecentCache<TextLayoutKey, LaidOutText> layouts_;
+    RecentCache<CoverageKey, TextCoverage> coverages_;
+    const TextCacheLimits limits_;
+    // The latest drawings (each at most coverage_bytes / 8), to draw a text typed into from: beside the
+    // cache's coverage_bytes, at most half as much again.
+    static constexpr std::size_t kLastDrawn = 4;
+    std::mutex last_mutex_;
+    std::vector<std::shared_ptr<const LastDrawn>> last_drawn_;
 };
 
 DirectWriteTextEngine& instance() {
-    static DirectWriteTextEngine engine;
+    static DirectWriteTextEngine engine{TextCacheLimits{}};
     return engine;
 }
 
@@ -636,6 +919,15 @@ IDWriteFactory* dwrite_factory() {
 }
 
 TextEngine& directwrite_text_engine() { return instance(); }
+
+std::unique_ptr<TextEngine> make_directwrite_text_engine(const TextCacheLimits& limits) {
+    return std::make_unique<DirectWriteTextEngine>(limits);
+}
+
+TextCacheUsage directwrite_text_cache_usage(TextEngine& engine) {
+    auto* dw = dynamic_cast<DirectWriteTextEngine*>(&engine);
+    return dw ? dw->cache_usage() : TextCacheUsage{};
+}
 
 IDWriteTextLayout* directwrite_text_layout(std::string_view text, const TextStyle& style,
                                            std::optional<float> wrap) {

@@ -4,6 +4,7 @@
 // blended into the canvas) and the per-character font fallback.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ IDWriteFactory* dwrite_factory();
 // The process's DirectWrite engine. The program installs it (install_text_engine) at start-up; without
 // a factory it measures by the estimate and draws nothing.
 TextEngine& directwrite_text_engine();
+// Another engine with its own cache limits (TextCacheLimits::none() lays out and renders every call
+// afresh), for tests comparing what the caches give with what fresh work gives.
+std::unique_ptr<TextEngine> make_directwrite_text_engine(const TextCacheLimits& limits);
+// What an engine made here holds now (zero for any other engine).
+TextCacheUsage directwrite_text_cache_usage(TextEngine& engine);
 
 // The layout the engine makes for a text (the style's family resolved, the engine's font fallback set):
 // a new reference the caller releases, or null. For tests and benchmarks that look at what DirectWrite
