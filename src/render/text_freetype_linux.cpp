@@ -56,6 +56,9 @@ struct FontFile {
     bool bold = false;
     bool italic = false;
     FT_Face face = nullptr;  // opened on first use
+    // HarfBuzz's font over the face, made on first shaping and kept: its face holds the shape plans and
+    // its advance cache, which a font made per call would build again every time.
+    hb_font_t* shaper = nullptr;
 };
 
 struct PlacedGlyph {
@@ -327,8 +330,10 @@ class FreeTypeTextEngine final : public TextEngine {
         scan();
     }
     ~FreeTypeTextEngine() override {
-        for (FontFile& f : files_)
+        for (FontFile& f : files_) {
+            if (f.shaper) hb_font_destroy(f.shaper);
             if (f.face) FT_Done_Face(f.face);
+        }
         if (library_) FT_Done_FreeType(library_);
     }
 
@@ -514,6 +519,17 @@ class FreeTypeTextEngine final : public TextEngine {
 
     static bool usable_size(float size) { return size > 0 && size <= 16384 && std::isfinite(size); }
 
+    // The kept HarfBuzz font of an open face, told of the face's current size.
+    hb_font_t* shaper_of(FontFile& f, FT_Face face) {
+        if (!f.shaper) {
+            f.shaper = hb_ft_font_create_referenced(face);
+            hb_ft_font_set_load_flags(f.shaper, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+        } else {
+            hb_ft_font_changed(f.shaper);
+        }
+        return f.shaper;
+    }
+
     void set_size(FT_Face face, float size) {
         FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(size * 64)), 72, 72);
     }
@@ -572,8 +588,7 @@ class FreeTypeTextEngine final : public TextEngine {
                 continue;
             }
             set_size(face, style.size);
-            hb_font_t* font = hb_ft_font_create_referenced(face);
-            hb_ft_font_set_load_flags(font, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+            hb_font_t* font = shaper_of(*run.font, face);
             hb_buffer_clear_contents(buf);
             hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t*>(cps.data()), int(cps.size()),
                                 unsigned(run.begin), int(run.end - run.begin));
@@ -602,7 +617,6 @@ class FreeTypeTextEngine final : public TextEngine {
                 starts.push_back(begin);
                 g = h;
             }
-            hb_font_destroy(font);
         }
         hb_buffer_destroy(buf);
 
