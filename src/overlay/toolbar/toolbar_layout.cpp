@@ -246,7 +246,10 @@ std::optional<ToolbarLayout> place_toolbar(IRect sel, int surface_w, int surface
     const int label_h = S(28, s), label_gap = S(8, s);
     const bool label_below = label_shown && size_label_below(sel, surface_h, bar_h, label_h, label_gap);
     int y = sel.y + sel.height + label_gap + (label_below ? label_h : 0);
-    if (y + bar_h + gap > bottom_limit) {
+    // A pin edit's surface is the edit area, made to hold the bar below the image with one margin under
+    // it, which is where `lowest` puts it: there the bar fits below when it reaches no lower than that.
+    const bool pin_edit = !context.show_move_item && !context.show_output_items;
+    if (y + bar_h + (pin_edit ? 0 : gap) > bottom_limit) {
         if (label_shown && !label_below) {
             y = sel.y - (label_h + bar_h + 2 * label_gap);
             if (y < top) y = lowest;
