@@ -662,8 +662,27 @@ std::vector<IRect> stale_scene_rects(const OverlayState& st) {
     return stale;
 }
 
+// The part of the rectangle where the capture layer puts clean pixels over the whole selection (no
+// spotlight): the background need not be copied there first.
+std::optional<IRect> clean_selection_part(const OverlayState& st, IRect d) {
+    if (!st.selection || has_glow(st.document.objects) || drawing_is_glow(st)) return std::nullopt;
+    return intersect_rect(*st.selection, d);
+}
+
 void compose_scene_rect(Layer& c) {
-    copy_canvas_rect(c.frame, c.state.dimmed_canvas, c.d, c.options.pool);
+    if (const auto clean = clean_selection_part(c.state, c.d)) {
+        // The background around the clean part: the strips above and below it, then left and right.
+        const IRect d = c.d, in = *clean;
+        const int right = d.x + d.width, bottom = d.y + d.height;
+        const IRect strips[] = {{d.x, d.y, d.width, in.y - d.y},
+                                {d.x, in.y + in.height, d.width, bottom - (in.y + in.height)},
+                                {d.x, in.y, in.x - d.x, in.height},
+                                {in.x + in.width, in.y, right - (in.x + in.width), in.height}};
+        for (const IRect& r : strips)
+            if (!rect_empty(r)) copy_canvas_rect(c.frame, c.state.dimmed_canvas, r, c.options.pool);
+    } else {
+        copy_canvas_rect(c.frame, c.state.dimmed_canvas, c.d, c.options.pool);
+    }
     paint_capture(c);
     paint_document_annotations(c);
 }
@@ -686,6 +705,9 @@ bool update_scene(OverlayState& st, const FrameOptions& options) {
     } else {
         stale.push_back(image);
     }
+    // An object that changed in place is stale twice over the same pixels (where it was and where it
+    // is): a rectangle inside one already composed is skipped.
+    std::vector<IRect> composed;
     for (IRect r : stale) {
         grow_over_objects(
             [&](auto&& fn) {
@@ -695,8 +717,12 @@ bool update_scene(OverlayState& st, const FrameOptions& options) {
             r);
         const auto clipped = intersect_rect(r, image);
         if (!clipped) continue;
+        if (std::any_of(composed.begin(), composed.end(),
+                        [&](IRect done) { return union_rect(done, *clipped) == std::optional(done); }))
+            continue;
         Layer layer{st, *clipped, options, st.scene_canvas, st.ui_scale, *st.text};
         compose_scene_rect(layer);
+        composed.push_back(*clipped);
     }
     if (!stale.empty() || !st.scene_valid) {
         st.scene_objects = st.document.objects;
