@@ -193,16 +193,22 @@ int slider_label_width(TextPainter& text, float scale, std::string_view label) {
     return sat_cast<int>(std::ceil(size.width)) + S(2, scale);
 }
 
+ToolbarLabelMetrics measure_toolbar_labels(TextPainter& text, float scale) {
+    const TextStyle font = text.ui_font(13 * scale);
+    const float value = std::max(text.measure("100%", font).width, text.measure("3.00", font).width);
+    return {slider_label_width(text, scale, overlay_text(OverlayText::OpacityLabel)),
+            slider_label_width(text, scale, overlay_text(OverlayText::SpacingLabel)),
+            sat_cast<int>(std::ceil(value)) + S(2, scale)};
+}
+
 ToolbarLabelMetrics toolbar_label_metrics(const OverlayState& state, float scale) {
     ToolbarLabelWidths& cache = state.toolbar_labels;
     const UiLanguage lang = current_ui_language();
     if (!cache.measured || cache.scale != scale || cache.language != lang) {
-        TextPainter& text = *state.text;
-        const TextStyle font = text.ui_font(13 * scale);
-        const float value = std::max(text.measure("100%", font).width, text.measure("3.00", font).width);
-        cache.opacity_label = slider_label_width(text, scale, overlay_text(OverlayText::OpacityLabel));
-        cache.spacing_label = slider_label_width(text, scale, overlay_text(OverlayText::SpacingLabel));
-        cache.value = sat_cast<int>(std::ceil(value)) + S(2, scale);
+        const ToolbarLabelMetrics m = measure_toolbar_labels(*state.text, scale);
+        cache.opacity_label = m.opacity_label;
+        cache.spacing_label = m.spacing_label;
+        cache.value = m.value;
         cache.scale = scale;
         cache.language = lang;
         cache.measured = true;
