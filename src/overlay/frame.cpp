@@ -229,16 +229,19 @@ std::optional<std::size_t> hidden_object(const OverlayState& st) {
     return std::nullopt;
 }
 
-void paint_document_annotations(Layer& c) {
+// The document's objects [begin, end) that touch the rectangle, in order.
+void paint_document_range(Layer& c, std::size_t begin, std::size_t end) {
     const OverlayState& st = c.state;
     const std::optional<std::size_t> editing = hidden_object(st);
     const RectF clip = to_rectf(c.d);
-    for (std::size_t i = 0; i < st.document.objects.size(); ++i) {
+    for (std::size_t i = begin; i < std::min(end, st.document.objects.size()); ++i) {
         const Annotation& a = st.document.objects[i];
         if (i == editing || !bounds_overlap(object_bounds(a), c.d)) continue;
         draw_annotation(c.frame, a, clip, c.text);
     }
 }
+
+void paint_document_annotations(Layer& c) { paint_document_range(c, 0, c.state.document.objects.size()); }
 
 // Kinds drawn by painters alone (no direct pixel work, no text), which row-band views can split.
 bool painter_only(AnnotationKind k) {
@@ -598,8 +601,19 @@ bool scene_spotlit(bool selection, const std::vector<Annotation>& objects,
     return selection && (glow || has_glow(objects));
 }
 
+// How far an object's paint may reach: its pixel rectangle and the margin.
+IRect object_area(const Annotation& a) { return grow_rect(object_pixel_rect(a), kObjectPaintMargin); }
+
+// What changed in the scene's inputs since it was composed.
+struct StaleScene {
+    std::vector<IRect> rects;
+    // The one object that changed when nothing else did, keeping its area (a slider on a selected
+    // watermark changes only its look).
+    std::optional<std::size_t> changed_in_place;
+};
+
 // The rectangles of the scene whose inputs changed since it was composed.
-std::vector<IRect> stale_scene_rects(const OverlayState& st) {
+StaleScene stale_scene_rects(const OverlayState& st) {
     std::vector<IRect> stale;
     // Clean areas: the selection, or without one the snapped window and control.
     add_difference(stale, st.scene_selection, st.selection);
@@ -623,17 +637,23 @@ std::vector<IRect> stale_scene_rects(const OverlayState& st) {
             stale.push_back(object_pixel_rect(a));
         }
     }
+    const bool others_changed = !stale.empty();
     // Objects, by position in the list: an object that changed, came or went is stale where it was
     // and where it is; the margin takes in what anti-aliasing may add around its pixel rectangle.
     const auto& before = st.scene_objects;
     const auto& now = st.document.objects;
-    const auto area = [](const Annotation& a) { return grow_rect(object_pixel_rect(a), kObjectPaintMargin); };
+    const auto area = object_area;
+    std::size_t changed = 0;
+    std::size_t last_changed = 0;
     for (std::size_t i = 0; i < std::max(before.size(), now.size()); ++i) {
         const bool had = i < before.size(), has = i < now.size();
         if (had && has && before[i] == now[i]) continue;
         if (had) stale.push_back(area(before[i]));
         if (has) stale.push_back(area(now[i]));
+        ++changed;
+        last_changed = i;
     }
+    const std::size_t object_rects = stale.size();
     // Watermarks look different in the fast preview of a drag.
     if (watermark_fast_preview() != st.scene_fast_preview) {
         for (const Annotation& a : now)
@@ -644,13 +664,104 @@ std::vector<IRect> stale_scene_rects(const OverlayState& st) {
         if (const auto h = st.scene_hidden_object; h && *h < before.size()) stale.push_back(area(before[*h]));
         if (hidden && *hidden < now.size()) stale.push_back(area(now[*hidden]));
     }
-    return stale;
+    StaleScene out;
+    if (!others_changed && stale.size() == object_rects && changed == 1 && before.size() == now.size() &&
+        area(before[last_changed]) == area(now[last_changed]))
+        out.changed_in_place = last_changed;
+    out.rects = std::move(stale);
+    return out;
+}
+
+// The part of the rectangle where the capture layer puts clean pixels over the whole selection (no
+// spotlight): the background need not be copied there first.
+std::optional<IRect> clean_selection_part(const OverlayState& st, IRect d) {
+    if (!st.selection || has_glow(st.document.objects) || drawing_is_glow(st)) return std::nullopt;
+    return intersect_rect(*st.selection, d);
+}
+
+// Background and capture: everything of the scene under the document's objects.
+void compose_scene_base(Layer& c) {
+    if (const auto clean = clean_selection_part(c.state, c.d)) {
+        // The background around the clean part: the strips above and below it, then left and right.
+        const IRect d = c.d, in = *clean;
+        const int right = d.x + d.width, bottom = d.y + d.height;
+        const IRect strips[] = {{d.x, d.y, d.width, in.y - d.y},
+                                {d.x, in.y + in.height, d.width, bottom - (in.y + in.height)},
+                                {d.x, in.y, in.x - d.x, in.height},
+                                {in.x + in.width, in.y, right - (in.x + in.width), in.height}};
+        for (const IRect& r : strips)
+            if (!rect_empty(r)) copy_canvas_rect(c.frame, c.state.dimmed_canvas, r, c.options.pool);
+    } else {
+        copy_canvas_rect(c.frame, c.state.dimmed_canvas, c.d, c.options.pool);
+    }
+    paint_capture(c);
 }
 
 void compose_scene_rect(Layer& c) {
-    copy_canvas_rect(c.frame, c.state.dimmed_canvas, c.d, c.options.pool);
-    paint_capture(c);
+    compose_scene_base(c);
     paint_document_annotations(c);
+}
+
+// The rows of `rect` of the scene into the underlay (a canvas of the rectangle's size), or back.
+void copy_underlay_rows(Canvas& underlay, Canvas& scene, IRect rect, bool into_scene) {
+    const std::size_t bytes = std::size_t(rect.width) * 4;
+    for (int y = 0; y < rect.height; ++y) {
+        std::uint32_t* at = scene.row(rect.y + y) + rect.x;
+        if (into_scene) {
+            std::memcpy(at, underlay.row(y), bytes);
+        } else {
+            std::memcpy(underlay.row(y), at, bytes);
+        }
+    }
+}
+
+// Blur and spotlights read or change the pixels around them, so their scene is not split at them.
+bool reads_its_surroundings(const Annotation& a) {
+    return a.kind() == AnnotationKind::Blur || a.kind() == AnnotationKind::Glow;
+}
+
+// Object i changed in place and nothing is drawn over its area: the scene there is what lies under
+// the object, kept from the first such change, with the object drawn again on top; the first change
+// composes the area as usual and keeps those pixels on the way. The same pixels as composing it
+// afresh, without redrawing what lies under it. False when the change does not qualify.
+bool recompose_in_place(OverlayState& st, const FrameOptions& options, std::size_t i) {
+    const std::vector<Annotation>& now = st.document.objects;
+    if (reads_its_surroundings(now[i]) || reads_its_surroundings(st.scene_objects[i]) || hidden_object(st))
+        return false;
+    const IRect image{0, 0, int(st.image_width), int(st.image_height)};
+    const auto area = intersect_rect(object_area(now[i]), image);
+    if (!area) return true;  // neither before nor now on the image
+    for (std::size_t j = i + 1; j < now.size(); ++j)
+        if (rects_overlap(object_area(now[j]), *area)) return false;
+
+    if (st.scene_underlay_object == i && st.scene_underlay_rect == *area && !st.scene_underlay.empty()) {
+        copy_underlay_rows(st.scene_underlay, st.scene_canvas, *area, true);
+        Layer layer{st, *area, options, st.scene_canvas, st.ui_scale, *st.text};
+        paint_document_range(layer, i, i + 1);
+        return true;
+    }
+    auto underlay = Canvas::create(area->width, area->height);
+    if (!underlay) return false;
+    IRect grown = *area;
+    grow_over_objects(
+        [&](auto&& fn) {
+            for (std::size_t k = 0; k < now.size(); ++k) fn(now[k], std::optional(k));
+        },
+        grown);
+    Layer layer{st, *intersect_rect(grown, image), options, st.scene_canvas, st.ui_scale, *st.text};
+    compose_scene_base(layer);
+    paint_document_range(layer, 0, i);
+    copy_underlay_rows(*underlay, st.scene_canvas, *area, false);
+    paint_document_range(layer, i, now.size());
+    st.scene_underlay = std::move(*underlay);
+    st.scene_underlay_object = i;
+    st.scene_underlay_rect = *area;
+    return true;
+}
+
+void drop_scene_underlay(OverlayState& st) {
+    st.scene_underlay_object.reset();
+    st.scene_underlay = Canvas();
 }
 
 // Brings the scene up to date with the state; false when it cannot be kept (no memory for it).
@@ -666,11 +777,20 @@ bool update_scene(OverlayState& st, const FrameOptions& options) {
         st.scene_canvas = std::move(*canvas);
     }
     std::vector<IRect> stale;
+    std::optional<std::size_t> in_place;
     if (st.scene_valid) {
-        stale = stale_scene_rects(st);
+        StaleScene changes = stale_scene_rects(st);
+        stale = std::move(changes.rects);
+        in_place = changes.changed_in_place;
     } else {
         stale.push_back(image);
     }
+    if (in_place && recompose_in_place(st, options, *in_place)) stale.clear();
+    // What lies under an object is kept only while nothing but that object changes.
+    if (!stale.empty()) drop_scene_underlay(st);
+    // An object that changed in place is stale twice over the same pixels (where it was and where it
+    // is): a rectangle inside one already composed is skipped.
+    std::vector<IRect> composed;
     for (IRect r : stale) {
         grow_over_objects(
             [&](auto&& fn) {
@@ -680,10 +800,14 @@ bool update_scene(OverlayState& st, const FrameOptions& options) {
             r);
         const auto clipped = intersect_rect(r, image);
         if (!clipped) continue;
+        if (std::any_of(composed.begin(), composed.end(),
+                        [&](IRect done) { return union_rect(done, *clipped) == std::optional(done); }))
+            continue;
         Layer layer{st, *clipped, options, st.scene_canvas, st.ui_scale, *st.text};
         compose_scene_rect(layer);
+        composed.push_back(*clipped);
     }
-    if (!stale.empty() || !st.scene_valid) {
+    if (!stale.empty() || in_place || !st.scene_valid) {
         st.scene_objects = st.document.objects;
         st.scene_selection = st.selection;
         st.scene_window_rect = st.selection ? std::nullopt : st.window_rect;

@@ -12,9 +12,11 @@
 //
 // Speed: once there are annotations, the background, the clean areas and the document's annotations
 // (the scene) are kept in the state's scene canvas and recomposed only where their inputs changed
-// (compared by value, object by object), so a frame copies them instead of drawing them again. The
+// (compared by value, object by object), so a frame copies them instead of drawing them again. An
+// object that alone changes its look in place with nothing drawn over it (a slider on a selected
+// watermark) is drawn again over the scene's pixels under it, kept from its first such change. The
 // object being drawn, when large and drawn by painters alone, is split into row bands over the pool.
-// Both give exactly the pixels of composing everything afresh.
+// All give exactly the pixels of composing everything afresh.
 //
 // The presenter (frame_present_win on Windows, a recorder in tests) copies the composed rectangle out; a
 // scope guard makes sure it runs once composition has begun.

@@ -367,6 +367,11 @@ struct OverlayState {
     std::optional<std::size_t> scene_hidden_object;
     std::optional<GlowData> scene_drawn_glow;
     bool scene_fast_preview = false;  // the watermark fast preview the scene's watermarks were drawn in
+    // The scene's pixels under one object (everything drawn before it) over its area, while that object
+    // alone changes in place (a slider drag on a selected watermark): it is then redrawn over them.
+    std::optional<std::size_t> scene_underlay_object;
+    IRect scene_underlay_rect;
+    Canvas scene_underlay;
     bool frame_spotlit = false;
 
     // Selection

@@ -57,8 +57,8 @@ bool start_pin_edit(AppState& state, HWND pin) {
     const PinSize size{image->width(), image->height()};
     const PinRect vs{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                      GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-    const std::optional<PinEditArea> area = pin_edit_area(
-        {content.x, content.y}, size, scale, pin_edit_toolbar_extent(state.config, size, scale), vs);
+    const PinSize toolbar = pin_edit_toolbar_extent(state.config, size, scale, text_engine());
+    const std::optional<PinEditArea> area = pin_edit_area({content.x, content.y}, size, scale, toolbar, vs);
     if (!area) {
         show_error(app_text(AppText::PinTooLargeToEdit));
         return false;

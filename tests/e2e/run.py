@@ -18,12 +18,15 @@ def main():
     ap.add_argument("--exe", required=True)
     ap.add_argument("--build", required=True)
     ap.add_argument("--wine-env", required=True)
+    ap.add_argument("--only", action="append", default=[], help="run only these test functions")
     args = ap.parse_args()
 
     spec = importlib.util.spec_from_file_location(Path(args.case).stem, args.case)
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
     tests = [(n, f) for n, f in vars(module).items() if n.startswith("test_") and callable(f)]
+    if args.only:
+        tests = [(n, f) for n, f in tests if n in args.only]
 
     passed = failed = 0
     for name, fn in tests:

@@ -2,7 +2,8 @@
 (also once the window under it has gone); a PNG on the X clipboard and the pin hotkey or the tray command
 make a pin of that image; the wheel zooms a pin, its context menu copies and saves it, dragging and the
 arrow keys move it, Esc and a double-click close it, the border hotkey toggles and saves the border, and
-Space edits it in the overlay: it comes back with what was drawn, or unchanged after Esc."""
+Space edits it in the overlay, in a window with room for the toolbar below the image: it comes back with what
+was drawn, or unchanged after Esc."""
 
 import shutil
 import subprocess
@@ -208,6 +209,64 @@ def test_esc_in_the_edit_overlay_shows_the_pin_again_unchanged(h):
     if rect(back) != rect(pin):
         raise TestFailure(f"the pin came back at {rect(back)}, not {rect(pin)}")
     wait_pixels(h, LEFT + 1, TOP + 1, WIDTH, HEIGHT, expected, "the pin to show its old pixels")
+
+
+# At scale 1 the pin-edit toolbar is 665 wide (no move, pin or long-shot buttons) and, counting the text
+# row under the main row, 34 + 3 + 30 = 67 high. The edit area around the 400 x 240 image at (401, 261) is
+# then 665 + 2 x 4 wide and 240 + 4 + 8 + 67 + 4 high, the image centred: (401 - 4 - 132, 261 - 4).
+EDIT_AREA = (265, 257, 673, 323)
+BAR_X, BAR_W = 265 + 4, 665
+BAR_Y = 261 + HEIGHT + 8  # the bar's top, 8 px under the image
+
+
+def toolbar_pixels(h, shot, before, y, hgt):
+    """The share of the band (BAR_X, y, BAR_W, hgt) that the overlay changed from the screen before."""
+    got = flat(screen_rgb(shot, BAR_X, y, BAR_W, hgt))
+    return len(differing(got, flat(screen_rgb(before, BAR_X, y, BAR_W, hgt)), BAR_W)) / (BAR_W * hgt)
+
+
+def test_the_edit_window_holds_the_toolbar_below_the_image(h):
+    app, expected, pin = pinned_selection(h)
+    x, y, w, hgt = rect(pin)
+    before = h.screenshot("before-edit")
+    h.xdotool("mousemove", x + 10, y + 10)
+    h.xdotool("click", "1")
+    time.sleep(0.2)
+    h.xdotool("key", "space")
+    ax, ay, aw, ah = EDIT_AREA
+    shown = f"[velmora] 覆盖层显示 {aw}x{ah}，原点 ({ax}, {ay})"
+    h.wait_until(lambda: shown in app.stderr_text(), 30, f"the edit overlay over {EDIT_AREA}")
+    overlay = h.wait_until(lambda: next((o for o in h.windows_of("velmora.hidden")
+                                         if o["class"] == "velmora.overlay" and o["visible"]), None), 15,
+                           "the edit overlay window")
+    if rect(overlay) != EDIT_AREA:
+        raise TestFailure(f"the edit window is at {rect(overlay)}, not {EDIT_AREA}")
+    focus_virtual_desktop(h)
+    time.sleep(0.5)
+    # Inside the image (away from the selection frame and its handles) the pin's pixels, unchanged.
+    inner = (LEFT + 1 + 8, TOP + 1 + 8, WIDTH - 16, HEIGHT - 16)
+    image = [row[8:WIDTH - 8] for row in screen_rgb(before, LEFT + 1, TOP + 1, WIDTH, HEIGHT)[8:HEIGHT - 8]]
+    for tool, bar_h in (("rect", 34), ("text", 67)):
+        if tool == "text":
+            h.xdotool("key", "3")  # the text tool: the bar gets its text row
+            time.sleep(0.5)
+        shot = h.screenshot(f"edit-{tool}")
+        bad = differing(flat(screen_rgb(shot, *inner)), flat(image), inner[2])
+        if bad:
+            raise TestFailure(f"with the {tool} tool {len(bad)} pixels of the image changed, first at {bad[:5]}")
+        # The bar's rows (the main row, and the text row under it) are the toolbar's, inside the window.
+        for what, top, rows in (("main row", BAR_Y + 4, 26), ("text row", BAR_Y + 37 + 4, 22)):
+            if what == "text row" and bar_h < 67:
+                continue
+            share = toolbar_pixels(h, shot, before, top, rows)
+            if share < 0.5:
+                raise TestFailure(f"with the {tool} tool only {share:.0%} of the {what} shows the toolbar")
+        if BAR_Y + bar_h > ay + ah - 4:
+            raise TestFailure(f"the {bar_h} px bar would end below the edit window")
+    h.xdotool("key", "Escape")
+    back = one_pin(h, "the pin shown again after Esc")
+    if rect(back) != rect(pin):
+        raise TestFailure(f"the pin came back at {rect(back)}, not {rect(pin)}")
 
 
 def test_border_hotkey_toggles_the_border_and_saves_it(h):

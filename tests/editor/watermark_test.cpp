@@ -1,8 +1,7 @@
 // Watermark rendering: font sizes and the editor's text placement, the layer scale (budget and fast
-// preview), the tile cache, the half-step shift of odd rows, the tile blend against its plain reference,
-// block masks, and image watermarks (drawn, or nothing for a missing file).
+// preview), the tile cache, the half-step shift of odd rows, the tile blend and the stretched layer
+// against their plain references, block masks, and image watermarks (drawn, or nothing for a missing file).
 #include "render/watermark/watermark.h"
-#include "editor/annotation.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "editor/annotation.h"
 #include "output/image_encode.h"
 #include "render/golden.h"
 #include "support/fixed_text.h"
@@ -20,9 +20,9 @@ namespace {
 
 // The annotation's watermark in its colour; other kinds draw nothing.
 void render_watermark(Canvas& canvas, const Annotation& a, PointF offset, RectF clip, TextEngine& text) {
-    if (const auto* w = a.as<WatermarkData>()) velmora::render_watermark(canvas, *w, a.style.color, offset, clip, text);
+    if (const auto* w = a.as<WatermarkData>())
+        velmora::render_watermark(canvas, *w, a.style.color, offset, clip, text);
 }
-
 
 using testing::FixedTextEngine;
 
@@ -214,6 +214,40 @@ TEST_F(Watermark, BlendMatchesReferenceAndTheOpacityRule) {
     EXPECT_EQ(dst.pixel(0, 0), (PremulPixel{50, 0, 0, 64}));
 }
 
+// A layer below full scale stretched over its region: empty rows, runs of one layer pixel, pixels too
+// faint to show at the opacity, clipping on every side, and widths that do not divide evenly.
+TEST_F(Watermark, StretchedLayerMatchesItsReference) {
+    std::mt19937 rng(11);
+    Canvas layer = blank(19, 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 19; ++x) {
+            // Rows 0 and 4 empty, faint alphas (1, 2) among full ones and everything between.
+            const std::uint32_t pick = rng() % 4;
+            const auto a = std::uint8_t(y == 0 || y == 4 ? 0
+                                        : pick == 0      ? 0
+                                        : pick == 1      ? 1 + rng() % 2
+                                                         : rng() % 256);
+            layer.set_pixel(x, y,
+                            PremulPixel{std::uint8_t(rng() % (a + 1u)), std::uint8_t(rng() % (a + 1u)),
+                                        std::uint8_t(rng() % (a + 1u)), a});
+        }
+    struct Case {
+        int x, y, w, h;
+        float opacity;
+    };
+    for (const Case& k : {Case{0, 0, 86, 41, 1}, Case{-7, 5, 86, 41, 0.45f}, Case{30, -9, 70, 50, 0.05f},
+                          Case{5, 20, 19, 9, 0.7f}, Case{60, 3, 101, 23, 0.004f}, Case{2, 2, 12, 5, 1}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << k.x << "," << k.y << " " << k.w << "x" << k.h << " @" << k.opacity);
+        Canvas fast = blank(90, 45), ref = blank(90, 45);
+        fast.fill({90, 180, 30, 200});
+        ref.fill({90, 180, 30, 200});
+        stretch_layer(fast, layer, k.x, k.y, k.w, k.h, k.opacity);
+        stretch_layer_reference(ref, layer, k.x, k.y, k.w, k.h, k.opacity);
+        ASSERT_EQ(copy_pixels(fast), copy_pixels(ref));
+    }
+}
+
 TEST_F(Watermark, BlockMaskMarksBlocksWithInk) {
     Canvas c = blank(40, 20);
     c.set_pixel(35, 5, {1, 1, 1, 1});
@@ -268,7 +302,7 @@ TEST_F(Watermark, ImageWatermarkFromFileOrNothing) {
         for (int y = 0; y < 60; ++y)
             for (int x = 0; x < 60; ++x) {
                 if (r.pixel(x, y).a == 0) continue;
-                const bool in = float(x) + 1 > b.left && float(x) < b.right && float(y) - 10 + 1 > b.top &&
+                const bool in = float(x) + 1 > b.left && float(x)<b.right&& float(y) - 10 + 1> b.top &&
                                 float(y) - 10 < b.bottom;
                 ++(in ? inside : outside);
             }

@@ -475,6 +475,109 @@ TEST(FrameGolden, TheKeptSceneRedrawsWatermarksWhenTheFastPreviewChanges) {
     }
 }
 
+// A watermark changed where it stands (a slider drag on a selected watermark) is drawn again over what
+// lies under it, kept from its first change. Each change of its look must show exactly what a frame
+// composed from nothing shows: no tile or layer of an earlier look stays, in the fast preview or not.
+TEST(FrameGolden, AWatermarkChangedInPlaceLooksAsWhenComposedAfresh) {
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast preview" : "full quality");
+        set_watermark_fast_preview(fast);
+        Session s(1.0f);
+        s.select(kSelection);
+        Annotation under;
+        under.data = RectData{{70, 60, 150, 140}, 6, true};  // under the watermark
+        under.style.color = {20, 160, 90, 255};
+        s.place(under);
+        Annotation apart;
+        apart.data = EllipseData{{200, 150, 270, 195}, false};
+        apart.style.color = {0, 90, 240, 255};
+        apart.style.width = 3;
+        s.place(apart);
+        WatermarkData w;
+        w.content = new_watermark_content(
+            WatermarkText{false, false, shared_text("DRAFT"), shared_text("Fixed Sans")});
+        w.box = {60, 50, 240, 130};
+        w.angle = 0.3f;
+        Annotation mark;
+        mark.data = w;
+        mark.style.color = {200, 30, 30, 255};
+        s.place(mark);
+        const std::size_t index = 2;
+        s.state.selected_object = index;
+
+        const auto expect_fresh = [&](const std::string& what) {
+            Session fresh(1.0f);
+            fresh.state.selection = s.state.selection;
+            fresh.state.document.objects = s.state.document.objects;
+            fresh.state.selected_object = s.state.selected_object;
+            fresh.state.scene_valid = false;
+            repaint_all(fresh.state, fresh.fx->presenter, FrameOptions{nullptr, {}});
+            EXPECT_EQ(Session::first_difference(s.state.frame_canvas, fresh.state.frame_canvas), "") << what;
+        };
+        // As the slider does: the old and the new area of the watermark, grown by 4.
+        const auto change = [&](const std::string& what, auto&& edit, bool in_place) {
+            Annotation& a = s.state.document.objects[index];
+            const IRect before = object_pixel_rect(a);
+            edit(*a.as<WatermarkData>(), a.style);
+            s.fx->repaint(grow_rect(*union_rect(before, object_pixel_rect(a)), 4));
+            EXPECT_EQ(s.state.scene_underlay_object, in_place ? std::optional(index) : std::nullopt) << what;
+            expect_fresh(what);
+        };
+        const auto opacity = [](float v) {
+            return [v](WatermarkData& m, AnnotationStyle&) { m.opacity = v; };
+        };
+        change("opacity", opacity(0.55f), true);
+        change("opacity again", opacity(0.8f), true);
+        change(
+            "text",
+            [](WatermarkData& m, AnnotationStyle&) {
+                m.content = new_watermark_content(
+                    WatermarkText{false, false, shared_text("COPY"), shared_text("Fixed Sans")});
+            },
+            true);
+        change(
+            "colour",
+            [](WatermarkData&, AnnotationStyle& st) {
+                st.color = {10, 10, 200, 255};
+            },
+            true);
+        change(
+            "size", [](WatermarkData& m, AnnotationStyle&) { m.scale = 0.6f; }, true);
+        change(
+            "angle", [](WatermarkData& m, AnnotationStyle&) { m.angle = 0.9f; }, false);
+        change(
+            "box",
+            [](WatermarkData& m, AnnotationStyle&) {
+                m.box = {50, 40, 250, 150};
+            },
+            false);
+        change(
+            "tiled", [](WatermarkData& m, AnnotationStyle&) { m.tiled = true; }, false);
+        change("tiled opacity", opacity(0.3f), true);
+        change(
+            "tiled angle", [](WatermarkData& m, AnnotationStyle&) { m.angle = -0.4f; }, true);
+        change(
+            "spacing", [](WatermarkData& m, AnnotationStyle&) { m.spacing = 2.5f; }, true);
+
+        // What lies under it changes: the kept pixels go, and the next changes keep them afresh.
+        translate_annotation(s.state.document.objects[0], 12, 6);
+        s.fx->repaint(grow_rect(object_pixel_rect(s.state.document.objects[0]), 30));
+        EXPECT_FALSE(s.state.scene_underlay_object);
+        expect_fresh("the rectangle under it moved");
+        change("opacity after the move", opacity(0.65f), true);
+        change("and once more", opacity(0.45f), true);
+
+        // Something drawn over it: changed as usual, nothing kept.
+        Annotation over;
+        over.data = RectData{{100, 70, 160, 120}, 0, true};
+        over.style.color = {250, 220, 0, 255};
+        s.place(over);
+        change("opacity under another object", opacity(0.9f), false);
+        EXPECT_FALSE(s.state.scene_underlay_object);
+    }
+    set_watermark_fast_preview(false);
+}
+
 // ---- The pool and the kept scene ----------------------------------------------------------------------
 
 // A long gradient stroke drawn in row bands over the pool, and the scene kept between frames, give the

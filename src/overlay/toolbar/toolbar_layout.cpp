@@ -193,16 +193,22 @@ int slider_label_width(TextPainter& text, float scale, std::string_view label) {
     return sat_cast<int>(std::ceil(size.width)) + S(2, scale);
 }
 
+ToolbarLabelMetrics measure_toolbar_labels(TextPainter& text, float scale) {
+    const TextStyle font = text.ui_font(13 * scale);
+    const float value = std::max(text.measure("100%", font).width, text.measure("3.00", font).width);
+    return {slider_label_width(text, scale, overlay_text(OverlayText::OpacityLabel)),
+            slider_label_width(text, scale, overlay_text(OverlayText::SpacingLabel)),
+            sat_cast<int>(std::ceil(value)) + S(2, scale)};
+}
+
 ToolbarLabelMetrics toolbar_label_metrics(const OverlayState& state, float scale) {
     ToolbarLabelWidths& cache = state.toolbar_labels;
     const UiLanguage lang = current_ui_language();
     if (!cache.measured || cache.scale != scale || cache.language != lang) {
-        TextPainter& text = *state.text;
-        const TextStyle font = text.ui_font(13 * scale);
-        const float value = std::max(text.measure("100%", font).width, text.measure("3.00", font).width);
-        cache.opacity_label = slider_label_width(text, scale, overlay_text(OverlayText::OpacityLabel));
-        cache.spacing_label = slider_label_width(text, scale, overlay_text(OverlayText::SpacingLabel));
-        cache.value = sat_cast<int>(std::ceil(value)) + S(2, scale);
+        const ToolbarLabelMetrics m = measure_toolbar_labels(*state.text, scale);
+        cache.opacity_label = m.opacity_label;
+        cache.spacing_label = m.spacing_label;
+        cache.value = m.value;
         cache.scale = scale;
         cache.language = lang;
         cache.measured = true;
@@ -246,7 +252,10 @@ std::optional<ToolbarLayout> place_toolbar(IRect sel, int surface_w, int surface
     const int label_h = S(28, s), label_gap = S(8, s);
     const bool label_below = label_shown && size_label_below(sel, surface_h, bar_h, label_h, label_gap);
     int y = sel.y + sel.height + label_gap + (label_below ? label_h : 0);
-    if (y + bar_h + gap > bottom_limit) {
+    // A pin edit's surface is the edit area, made to hold the bar below the image with one margin under
+    // it, which is where `lowest` puts it: there the bar fits below when it reaches no lower than that.
+    const bool pin_edit = !context.show_move_item && !context.show_output_items;
+    if (y + bar_h + (pin_edit ? 0 : gap) > bottom_limit) {
         if (label_shown && !label_below) {
             y = sel.y - (label_h + bar_h + 2 * label_gap);
             if (y < top) y = lowest;

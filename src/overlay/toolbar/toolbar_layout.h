@@ -80,6 +80,8 @@ bool toolbar_item_shown(const ToolbarContext& context, ToolbarItem item);
 
 // The width of a slider label: the text in the UI font at 13 x s, rounded up, + S(2).
 int slider_label_width(TextPainter& text, float scale, std::string_view label);
+// The label widths at a scale in the current language, measured now.
+ToolbarLabelMetrics measure_toolbar_labels(TextPainter& text, float scale);
 // Measured once per session, scale and language (the cache lives in the state).
 ToolbarLabelMetrics toolbar_label_metrics(const OverlayState& state, float scale);
 

@@ -252,25 +252,64 @@ bool draw_content(Canvas& layer, RectF region, float scale, Rgba color, const Wa
     return true;
 }
 
-// The layer stretched over its region by nearest neighbour (layers below full scale).
-void composite_stretched(Canvas& canvas, const Canvas& layer, int x, int y, int width, int height,
-                         std::uint32_t o255) {
-    if (o255 == 0 || width <= 0 || height <= 0) return;
+}  // namespace
+
+void stretch_layer(Canvas& canvas, const Canvas& layer, int x, int y, int width, int height, float opacity) {
+    const std::uint32_t o255 = opacity_255(opacity);
+    if (o255 == 0 || width <= 0 || height <= 0 || canvas.empty() || layer.empty()) return;
     const std::int64_t j0 = std::max<std::int64_t>(0, -std::int64_t(y));
     const std::int64_t j1 = std::min<std::int64_t>(height, std::int64_t(canvas.height()) - y);
     const std::int64_t i0 = std::max<std::int64_t>(0, -std::int64_t(x));
     const std::int64_t i1 = std::min<std::int64_t>(width, std::int64_t(canvas.width()) - x);
     if (i1 <= i0) return;
-    std::vector<int> column(std::size_t(i1 - i0));
-    for (std::int64_t i = i0; i < i1; ++i) column[std::size_t(i - i0)] = int(i * layer.width() / width);
+    // Target columns in runs that take the same layer column (about 1 / scale of them each).
+    struct Run {
+        int column, begin, end;  // the layer column, and target columns from x + i0
+    };
+    std::vector<Run> runs;
+    for (std::int64_t i = i0; i < i1; ++i) {
+        const int c = int(i * layer.width() / width), at = int(i - i0);
+        if (runs.empty() || runs.back().column != c) {
+            runs.push_back({c, at, at + 1});
+        } else {
+            runs.back().end = at + 1;
+        }
+    }
+    // A layer pixel whose alpha x o255 is below 255 leaves the canvas as it is (blend_pixel), so layer
+    // rows without any other and runs of such pixels are passed over.
+    std::vector<std::uint8_t> row_shows(std::size_t(layer.height()), 0);
+    for (int r = 0; r < layer.height(); ++r) {
+        const std::uint32_t* src = layer.row(r);
+        for (int c = 0; c < layer.width() && !row_shows[std::size_t(r)]; ++c)
+            row_shows[std::size_t(r)] = (src[c] >> 24) * o255 >= 255;
+    }
     for (std::int64_t j = j0; j < j1; ++j) {
-        const std::uint32_t* src = layer.row(int(j * layer.height() / height));
+        const int r = int(j * layer.height() / height);
+        if (!row_shows[std::size_t(r)]) continue;
+        const std::uint32_t* src = layer.row(r);
         std::uint32_t* dst = canvas.row(int(y + j)) + x + i0;
-        for (std::size_t i = 0; i < column.size(); ++i) dst[i] = blend_pixel(dst[i], src[column[i]], o255);
+        for (const Run& run : runs) {
+            const std::uint32_t s = src[run.column];
+            if ((s >> 24) * o255 < 255) continue;
+            for (int i = run.begin; i < run.end; ++i) dst[i] = blend_pixel(dst[i], s, o255);
+        }
     }
 }
 
-}  // namespace
+void stretch_layer_reference(Canvas& canvas, const Canvas& layer, int x, int y, int width, int height,
+                             float opacity) {
+    if (width <= 0 || height <= 0 || layer.empty()) return;
+    for (int j = 0; j < height; ++j) {
+        for (int i = 0; i < width; ++i) {
+            const std::int64_t lc = std::int64_t(i) * layer.width() / width;
+            const std::int64_t lr = std::int64_t(j) * layer.height() / height;
+            auto one = Canvas::create(1, 1);
+            if (!one) return;
+            one->set_pixel(0, 0, layer.pixel(int(lc), int(lr)));
+            blend_tile_reference(canvas, *one, x + i, y + j, opacity);
+        }
+    }
+}
 
 BlockMask watermark_block_mask(const Canvas& canvas) {
     BlockMask m;
@@ -374,8 +413,8 @@ void render_watermark(Canvas& canvas, const WatermarkData& mark, Rgba color, Poi
     if (scale >= 1) {
         blend_tile(canvas, *layer, x, y, opacity, nullptr);
     } else {
-        composite_stretched(canvas, *layer, x, y, round_to<int>(region.width()),
-                            round_to<int>(region.height()), opacity_255(opacity));
+        stretch_layer(canvas, *layer, x, y, round_to<int>(region.width()), round_to<int>(region.height()),
+                      opacity);
     }
 }
 

@@ -68,6 +68,13 @@ void stamp_tile(Canvas& layer, PointF origin, float scale, PointF center, const 
 void blend_tile(Canvas& dst, const Canvas& tile, int x, int y, float opacity, const BlockMask* mask);
 // The same blend visited pixel by pixel without a mask: the plain definition blend_tile is tested against.
 void blend_tile_reference(Canvas& dst, const Canvas& tile, int x, int y, float opacity);
+// A layer below full scale blended like blend_tile over width x height canvas pixels at (x, y),
+// stretched by nearest neighbour: target column i takes layer column i x layer width / width, row j
+// likewise. Layer pixels too faint to change the canvas at this opacity are passed over in runs.
+void stretch_layer(Canvas& canvas, const Canvas& layer, int x, int y, int width, int height, float opacity);
+// The same, pixel by pixel: its plain definition.
+void stretch_layer_reference(Canvas& canvas, const Canvas& layer, int x, int y, int width, int height,
+                             float opacity);
 
 // Set by the overlay while the user drags or scales a watermark: layers render at 0.22 of full size.
 void set_watermark_fast_preview(bool on);
