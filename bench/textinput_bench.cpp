@@ -26,22 +26,6 @@ namespace {
 
 constexpr int kW = 1920, kH = 1080;
 
-CapturedImage capture() {
-    CapturedImage img = CapturedImage::blank(kW, kH);
-    std::mt19937 rng(5);
-    for (std::size_t i = 0; i < img.bgra.size(); i += 4) {
-        img.bgra[i] = std::uint8_t(rng());
-        img.bgra[i + 1] = std::uint8_t(rng());
-        img.bgra[i + 2] = std::uint8_t(rng());
-        img.bgra[i + 3] = 255;
-    }
-    return img;
-}
-
-struct NullPresenter final : FramePresenter {
-    void present(const Canvas&, IRect) override {}
-};
-
 using BenchEffects = PoolComposingEffects;
 
 struct Session {
@@ -49,7 +33,7 @@ struct Session {
     OverlayState state;
     std::optional<BenchEffects> fx;
     explicit Session(float scale) {
-        static const CapturedImage img = capture();
+        static const CapturedImage img = noise_capture(kW, kH, 5);
         auto built = build_overlay_state(img, OverlayRequest{}, scale);
         if (!built) std::abort();
         state = std::move(*built);

@@ -21,10 +21,6 @@
 namespace velmora {
 namespace {
 
-struct NullPresenter final : FramePresenter {
-    void present(const Canvas&, IRect) override {}
-};
-
 using BenchEffects = PoolComposingEffects;
 
 template <typename Fn>

@@ -13,6 +13,7 @@
 #include "i18n/texts.h"
 #include "render/text_freetype_linux.h"
 #include "support/fixed_text.h"
+#include "support/language_guard.h"
 
 namespace velmora {
 namespace {
@@ -22,17 +23,6 @@ using testing::ScopedTextEngine;
 
 constexpr UiLanguage kLanguages[] = {UiLanguage::ZhHans, UiLanguage::ZhHant, UiLanguage::En, UiLanguage::Ja};
 constexpr float kScales[] = {1.0f, 1.5f, 2.0f};
-
-class LanguageGuard {
-  public:
-    LanguageGuard() : saved_(current_ui_language()) {}
-    ~LanguageGuard() { set_current_ui_language(saved_); }
-    LanguageGuard(const LanguageGuard&) = delete;
-    LanguageGuard& operator=(const LanguageGuard&) = delete;
-
-  private:
-    UiLanguage saved_;
-};
 
 struct RecordingEffects final : PopupMenuEffects {
     int repaints = 0;

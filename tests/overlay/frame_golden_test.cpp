@@ -50,7 +50,7 @@ CapturedImage pattern_image(int w, int h) {
     return img;
 }
 
-struct NullPresenter final : FramePresenter {
+struct RecordingPresenter final : FramePresenter {
     std::vector<IRect> rects;
     void present(const Canvas&, IRect r) override { rects.push_back(r); }
 };
@@ -65,7 +65,7 @@ class RenderingEffects final : public QuietOverlayEffects {
     }
 
     std::vector<IRect> repaints;
-    NullPresenter presenter;
+    RecordingPresenter presenter;
 
   private:
     OverlayState& state_;

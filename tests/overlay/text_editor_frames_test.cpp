@@ -22,29 +22,13 @@ namespace {
 
 constexpr int kW = 640, kH = 400;
 
-CapturedImage noisy_capture() {
-    CapturedImage img = CapturedImage::blank(kW, kH);
-    std::mt19937 rng(11);
-    for (std::size_t i = 0; i < img.bgra.size(); i += 4) {
-        img.bgra[i] = std::uint8_t(rng());
-        img.bgra[i + 1] = std::uint8_t(rng());
-        img.bgra[i + 2] = std::uint8_t(rng());
-        img.bgra[i + 3] = 255;
-    }
-    return img;
-}
-
-struct NullPresenter final : FramePresenter {
-    void present(const Canvas&, IRect) override {}
-};
-
 struct Session {
     FramePool pool{2};
     OverlayState state;
     std::optional<PoolComposingEffects> fx;
     NullPresenter presenter;
     explicit Session(TextEngine& engine) {
-        static const CapturedImage img = noisy_capture();
+        static const CapturedImage img = noise_capture(kW, kH, 11);
         auto built = build_overlay_state(img, OverlayRequest{}, 1.0f);
         if (!built) std::abort();
         state = std::move(*built);

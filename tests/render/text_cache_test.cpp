@@ -13,23 +13,10 @@
 
 #include "render/text.h"
 #include "render/text_freetype_linux.h"
+#include "support/text_engine_checks.h"
 
 namespace velmora {
 namespace {
-
-// A canvas of random premultiplied pixels (opaque or translucent), so every blend shows its rounding.
-Canvas noise(int w, int h, unsigned seed, bool opaque) {
-    auto c = Canvas::create(w, h);
-    EXPECT_TRUE(c);
-    std::mt19937 rng(seed);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const std::uint8_t a = opaque ? 255 : std::uint8_t(rng());
-            const auto ch = [&] { return std::uint8_t(std::uint32_t(std::uint8_t(rng())) * a / 255); };
-            c->set_pixel(x, y, PremulPixel{ch(), ch(), ch(), a});
-        }
-    return std::move(*c);
-}
 
 // The first differing pixel, or none.
 std::optional<std::pair<int, int>> first_difference(const Canvas& a, const Canvas& b) {
@@ -45,22 +32,6 @@ int ink_changes(const Canvas& before, const Canvas& after) {
         for (int x = 0; x < before.width(); ++x) n += before.pixel(x, y) != after.pixel(x, y);
     return n;
 }
-
-class LanguageGuard {
-  public:
-    LanguageGuard() : saved_(current_ui_language()) {}
-    ~LanguageGuard() { set_current_ui_language(saved_); }
-
-  private:
-    UiLanguage saved_;
-};
-
-struct TextCase {
-    const char* name;
-    std::string text;
-    TextStyle style;
-    std::optional<float> wrap;
-};
 
 std::vector<TextCase> text_cases() {
     std::string long_text;
@@ -93,28 +64,10 @@ class TextCache : public ::testing::Test {
     TextEngine& fresh() { return *fresh_; }
     TextEngine& cached() { return *cached_; }
 
-    // Every answer and every drawing of the case, from both engines, must be the same; the cached
-    // engine is asked each thing twice (the second time from what it kept).
+    // Every answer and every drawing of the case, from both engines, must be the same.
     void expect_same(const TextCase& c) {
         SCOPED_TRACE(c.name);
-        for (int round = 0; round < 2; ++round) {
-            EXPECT_EQ(cached().measure_wrapped(c.text, c.style, c.wrap),
-                      fresh().measure_wrapped(c.text, c.style, c.wrap));
-            const TextBlock a = cached().layout_block(c.text, c.style, c.wrap);
-            const TextBlock b = fresh().layout_block(c.text, c.style, c.wrap);
-            EXPECT_EQ(a.size, b.size);
-            EXPECT_EQ(a.lines, b.lines);
-            const std::size_t n = decode_code_points(c.text).size();
-            for (std::size_t i = 0; i <= n + 1; ++i)
-                EXPECT_EQ(cached().caret_position(c.text, c.style, c.wrap, i),
-                          fresh().caret_position(c.text, c.style, c.wrap, i))
-                    << "caret " << i;
-            for (float y = -5; y < b.size.height + 10; y += 11)
-                for (float x = -5; x < b.size.width + 10; x += 17)
-                    EXPECT_EQ(cached().hit_test(c.text, c.style, c.wrap, {x, y}),
-                              fresh().hit_test(c.text, c.style, c.wrap, {x, y}))
-                        << "hit " << x << ", " << y;
-        }
+        expect_same_answers(cached(), fresh(), c, {});
         struct Draw {
             float x, y;
             Rgba color;
@@ -133,8 +86,8 @@ class TextCache : public ::testing::Test {
         unsigned seed = 1;
         for (const Draw& d : draws) {
             for (bool band : {false, true}) {
-                Canvas want = noise(460, 220, seed, d.opaque_background);
-                Canvas got = noise(460, 220, seed++, d.opaque_background);
+                Canvas want = noise_canvas(460, 220, seed, d.opaque_background);
+                Canvas got = noise_canvas(460, 220, seed++, d.opaque_background);
                 if (band) {
                     auto bw = want.row_band_view(17, 61), bg = got.row_band_view(17, 61);
                     ASSERT_TRUE(bw && bg);
@@ -183,7 +136,7 @@ TEST_F(TextCache, AChangeNeverReturnsAStaleLayout) {
     for (const TextCase& c : changed) {
         // Warm the cache with the base text, then ask for the changed one.
         cached().measure_wrapped(base.text, base.style, base.wrap);
-        Canvas scratch = noise(300, 120, 7, true);
+        Canvas scratch = noise_canvas(300, 120, 7, true);
         cached().draw_wrapped(scratch, 4, 4, base.text, base.style, {0, 0, 0, 255}, {}, base.wrap);
         expect_same(c);
     }
@@ -209,8 +162,8 @@ TEST_F(TextCache, EditsReuseUnchangedLinesWithTheSamePixels) {
     steps.push_back(steps.back() + "\ngjpqy \u4e2d\u6587 \U0001F600");
     std::size_t pieces_before = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        Canvas want = noise(460, 260, unsigned(i), i % 2 == 0);
-        Canvas got = noise(460, 260, unsigned(i), i % 2 == 0);
+        Canvas want = noise_canvas(460, 260, unsigned(i), i % 2 == 0);
+        Canvas got = noise_canvas(460, 260, unsigned(i), i % 2 == 0);
         const Rgba color = i % 3 == 0 ? Rgba{0, 0, 0, 255} : Rgba{230, 60, 20, 180};
         fresh().draw_wrapped(want, 8, 6, steps[i], style, color, {}, 400.0f);
         cached().draw_wrapped(got, 8, 6, steps[i], style, color, {}, 400.0f);
@@ -231,7 +184,7 @@ TEST_F(TextCache, ThreadsSharingTheCachesGetOneThreadsPixels) {
     const std::vector<TextCase> cases = text_cases();
     std::vector<Canvas> want;
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        Canvas c = noise(460, 220, unsigned(i), true);
+        Canvas c = noise_canvas(460, 220, unsigned(i), true);
         fresh().draw_wrapped(c, 5, 5, cases[i].text, cases[i].style, {200, 40, 40, 255}, {}, cases[i].wrap);
         want.push_back(std::move(c));
     }
@@ -246,7 +199,7 @@ TEST_F(TextCache, ThreadsSharingTheCachesGetOneThreadsPixels) {
                     const std::size_t i = std::size_t(t + r) % cases.size();
                     const TextCase& c = cases[i];
                     sizes[t].push_back(cached().measure_wrapped(c.text, c.style, c.wrap));
-                    Canvas canvas = noise(460, 220, unsigned(i), true);
+                    Canvas canvas = noise_canvas(460, 220, unsigned(i), true);
                     cached().draw_wrapped(canvas, 5, 5, c.text, c.style, {200, 40, 40, 255}, {}, c.wrap);
                     got[t].push_back(std::move(canvas));
                 }
@@ -266,7 +219,7 @@ TEST_F(TextCache, StaysWithinItsLimits) {
     for (int i = 0; i < 60; ++i) {
         const std::string text = "text number " + std::to_string(i);
         cached().measure_wrapped(text, style, std::nullopt);
-        Canvas c = noise(200, 40, 3, true);
+        Canvas c = noise_canvas(200, 40, 3, true);
         cached().draw_wrapped(c, 2, 2, text, style, {0, 0, 0, 255}, {}, std::nullopt);
     }
     const TextCacheLimits defaults;
@@ -292,7 +245,7 @@ TEST_F(TextCache, StaysWithinItsLimits) {
     for (int i = 0; i < 20; ++i) {
         const std::string text = "n" + std::to_string(i) + " abcdefghij";
         small->measure_wrapped(text, style, std::nullopt);
-        Canvas c = noise(200, 40, 3, true);
+        Canvas c = noise_canvas(200, 40, 3, true);
         small->draw_wrapped(c, 2, 2, text, style, {0, 0, 0, 255}, {}, std::nullopt);
         const TextCacheUsage t = freetype_text_cache_usage(*small);
         EXPECT_LE(t.layouts, 3u);
@@ -303,12 +256,12 @@ TEST_F(TextCache, StaysWithinItsLimits) {
         EXPECT_LE(t.glyph_outline_bytes, tight.glyph_outline_bytes);
     }
     const std::string big(400, 'W');  // its coverage alone is larger than 12000 bytes
-    Canvas want = noise(460, 60, 9, true), got = noise(460, 60, 9, true);
+    Canvas want = noise_canvas(460, 60, 9, true), got = noise_canvas(460, 60, 9, true);
     fresh().draw_wrapped(want, 2, 2, big, style, {0, 0, 0, 255}, {}, 440.0f);
     const std::size_t before = freetype_text_cache_usage(*small).coverage_bytes;
     small->draw_wrapped(got, 2, 2, big, style, {0, 0, 0, 255}, {}, 440.0f);
     EXPECT_FALSE(first_difference(want, got));
-    EXPECT_GT(ink_changes(noise(460, 60, 9, true), got), 100);
+    EXPECT_GT(ink_changes(noise_canvas(460, 60, 9, true), got), 100);
     EXPECT_LE(freetype_text_cache_usage(*small).coverage_bytes, std::max(before, tight.coverage_bytes));
 
     // An engine that keeps nothing holds nothing.

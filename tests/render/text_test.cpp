@@ -13,6 +13,7 @@
 #include "render/paint.h"
 #include "render/text_freetype_linux.h"
 #include "support/fixed_text.h"
+#include "support/text_engine_checks.h"
 
 namespace velmora {
 namespace {
@@ -41,15 +42,6 @@ bool same_pixels(const Canvas& a, const Canvas& b) {
             if (a.pixel(x, y) != b.pixel(x, y)) return false;
     return true;
 }
-
-class LanguageGuard {
-  public:
-    LanguageGuard() : saved_(current_ui_language()) {}
-    ~LanguageGuard() { set_current_ui_language(saved_); }
-
-  private:
-    UiLanguage saved_;
-};
 
 // ---- Estimates and the estimating engine ------------------------------------------------------------
 

@@ -12,19 +12,9 @@
 #include "settings/panel/controls/link_button.h"
 #include "settings/settings_interaction.h"
 #include "support/fixed_text.h"
+#include "support/language_guard.h"
 
 namespace velmora::testing {
-
-class LanguageGuard {
-  public:
-    explicit LanguageGuard(UiLanguage lang) : saved_(current_ui_language()) { set_current_ui_language(lang); }
-    ~LanguageGuard() { set_current_ui_language(saved_); }
-    LanguageGuard(const LanguageGuard&) = delete;
-    LanguageGuard& operator=(const LanguageGuard&) = delete;
-
-  private:
-    UiLanguage saved_;
-};
 
 class RecordingSettingsEffects final : public SettingsEffects {
   public:

@@ -15,7 +15,6 @@ namespace velmora {
 namespace {
 
 using testing::FixedTextEngine;
-using testing::LanguageGuard;
 using testing::ScopedTextEngine;
 
 PremulPixel opaque_pixel(Rgba c) { return premultiply(Rgba{c.r, c.g, c.b, 255}); }

@@ -18,7 +18,6 @@ namespace velmora {
 namespace {
 
 using testing::FixedTextEngine;
-using testing::LanguageGuard;
 using testing::ScopedTextEngine;
 
 constexpr UiLanguage kLanguages[] = {UiLanguage::ZhHans, UiLanguage::ZhHant, UiLanguage::En, UiLanguage::Ja};

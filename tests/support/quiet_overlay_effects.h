@@ -3,7 +3,9 @@
 // as if nothing happened), so a subclass only says how it composes.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,24 @@
 #include "overlay/overlay_effects.h"
 
 namespace velmora {
+
+// Presents nowhere: for frames that are only composed.
+struct NullPresenter final : FramePresenter {
+    void present(const Canvas&, IRect) override {}
+};
+
+// A capture of random opaque pixels, so every frame's copies and blends show.
+inline CapturedImage noise_capture(int w, int h, unsigned seed) {
+    CapturedImage img = CapturedImage::blank(std::uint32_t(w), std::uint32_t(h));
+    std::mt19937 rng(seed);
+    for (std::size_t i = 0; i < img.bgra.size(); i += 4) {
+        img.bgra[i] = std::uint8_t(rng());
+        img.bgra[i + 1] = std::uint8_t(rng());
+        img.bgra[i + 2] = std::uint8_t(rng());
+        img.bgra[i + 3] = 255;
+    }
+    return img;
+}
 
 class QuietOverlayEffects : public OverlayEffects {
   public:
@@ -49,9 +69,6 @@ class PoolComposingEffects final : public QuietOverlayEffects {
     }
 
   private:
-    struct NullPresenter final : FramePresenter {
-        void present(const Canvas&, IRect) override {}
-    };
     OverlayState& state_;
     FramePool& pool_;
     NullPresenter presenter_;

@@ -13,22 +13,10 @@
 #include <vector>
 
 #include "render/text_dwrite_win.h"
+#include "support/text_engine_checks.h"
 
 namespace velmora {
 namespace {
-
-Canvas noise(int w, int h, unsigned seed) {
-    auto c = Canvas::create(w, h);
-    EXPECT_TRUE(c);
-    std::mt19937 rng(seed);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const std::uint8_t a = std::uint8_t(rng() | 1);
-            const auto ch = [&] { return std::uint8_t(std::uint32_t(std::uint8_t(rng())) * a / 255); };
-            c->set_pixel(x, y, PremulPixel{ch(), ch(), ch(), a});
-        }
-    return std::move(*c);
-}
 
 bool same_pixels(const Canvas& a, const Canvas& b) {
     for (int y = 0; y < a.height(); ++y)
@@ -36,13 +24,6 @@ bool same_pixels(const Canvas& a, const Canvas& b) {
             if (a.pixel(x, y) != b.pixel(x, y)) return false;
     return true;
 }
-
-struct TextCase {
-    const char* name;
-    std::string text;
-    TextStyle style;
-    std::optional<float> wrap;
-};
 
 std::vector<TextCase> text_cases() {
     std::string long_text;
@@ -70,24 +51,7 @@ class DirectWriteCache : public ::testing::Test {
 
     void expect_same(const TextCase& c) {
         SCOPED_TRACE(c.name);
-        for (int round = 0; round < 2; ++round) {
-            EXPECT_EQ(cached().measure_wrapped(c.text, c.style, c.wrap),
-                      fresh().measure_wrapped(c.text, c.style, c.wrap));
-            const TextBlock a = cached().layout_block(c.text, c.style, c.wrap);
-            const TextBlock b = fresh().layout_block(c.text, c.style, c.wrap);
-            EXPECT_EQ(a.size, b.size);
-            EXPECT_EQ(a.lines, b.lines);
-            const std::size_t n = decode_code_points(c.text).size();
-            for (std::size_t i = 0; i <= n; i += 1 + n / 40)
-                EXPECT_EQ(cached().caret_position(c.text, c.style, c.wrap, i),
-                          fresh().caret_position(c.text, c.style, c.wrap, i))
-                    << "caret " << i;
-            for (float y = -3; y < b.size.height + 6; y += 13)
-                for (float x = -3; x < b.size.width + 6; x += 29)
-                    EXPECT_EQ(cached().hit_test(c.text, c.style, c.wrap, {x, y}),
-                              fresh().hit_test(c.text, c.style, c.wrap, {x, y}))
-                        << "hit " << x << ", " << y;
-        }
+        expect_same_answers(cached(), fresh(), c, {0, 29, 13, -3, 6});
         struct Draw {
             float x, y;
             Rgba color;
@@ -101,7 +65,7 @@ class DirectWriteCache : public ::testing::Test {
         };
         unsigned seed = 1;
         for (const Draw& d : draws) {
-            Canvas want = noise(460, 200, seed), got = noise(460, 200, seed++);
+            Canvas want = noise_canvas(460, 200, seed, false, 1), got = noise_canvas(460, 200, seed++, false, 1);
             fresh().draw_wrapped(want, d.x, d.y, c.text, c.style, d.color, d.transform, c.wrap);
             cached().draw_wrapped(got, d.x, d.y, c.text, c.style, d.color, d.transform, c.wrap);
             EXPECT_TRUE(same_pixels(want, got)) << "drawn at " << d.x << ", " << d.y;
@@ -137,7 +101,7 @@ TEST_F(DirectWriteCache, AChangeNeverReturnsAStaleLayout) {
     };
     for (const TextCase& c : changed) {
         cached().measure_wrapped(base.text, base.style, base.wrap);
-        Canvas scratch = noise(300, 120, 7);
+        Canvas scratch = noise_canvas(300, 120, 7, false, 1);
         cached().draw_wrapped(scratch, 4, 4, base.text, base.style, {0, 0, 0, 255}, {}, base.wrap);
         expect_same(c);
     }
@@ -158,7 +122,7 @@ TEST_F(DirectWriteCache, EditsKeepThePixelsOfAFreshDrawing) {
     steps.push_back(steps.back().insert(60, "\n"));                    // a line feed: lines move
     steps.push_back(steps.back().substr(0, 100));                      // lines go
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        Canvas want = noise(460, 260, unsigned(i)), got = noise(460, 260, unsigned(i));
+        Canvas want = noise_canvas(460, 260, unsigned(i), false, 1), got = noise_canvas(460, 260, unsigned(i), false, 1);
         fresh().draw_wrapped(want, 8, 6, steps[i], style, {0, 0, 0, 255}, {}, 400.0f);
         cached().draw_wrapped(got, 8, 6, steps[i], style, {0, 0, 0, 255}, {}, 400.0f);
         EXPECT_TRUE(same_pixels(want, got)) << "step " << i;
@@ -169,7 +133,7 @@ TEST_F(DirectWriteCache, ThreadsSharingTheCachesGetOneThreadsPixels) {
     const std::vector<TextCase> cases = text_cases();
     std::vector<Canvas> want;
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        Canvas c = noise(460, 200, unsigned(i));
+        Canvas c = noise_canvas(460, 200, unsigned(i), false, 1);
         fresh().draw_wrapped(c, 5, 5, cases[i].text, cases[i].style, {200, 40, 40, 255}, {}, cases[i].wrap);
         want.push_back(std::move(c));
     }
@@ -183,7 +147,7 @@ TEST_F(DirectWriteCache, ThreadsSharingTheCachesGetOneThreadsPixels) {
                     const std::size_t i = std::size_t(t + r) % cases.size();
                     const TextCase& c = cases[i];
                     cached().measure_wrapped(c.text, c.style, c.wrap);
-                    Canvas canvas = noise(460, 200, unsigned(i));
+                    Canvas canvas = noise_canvas(460, 200, unsigned(i), false, 1);
                     cached().draw_wrapped(canvas, 5, 5, c.text, c.style, {200, 40, 40, 255}, {}, c.wrap);
                     got[t].emplace_back(i, std::move(canvas));
                 }
@@ -205,7 +169,7 @@ TEST_F(DirectWriteCache, StaysWithinItsLimits) {
     for (int i = 0; i < 12; ++i) {
         const std::string text = "n" + std::to_string(i) + " abcdefghij";
         small->measure_wrapped(text, style, std::nullopt);
-        Canvas c = noise(200, 40, 3);
+        Canvas c = noise_canvas(200, 40, 3, false, 1);
         small->draw_wrapped(c, 2, 2, text, style, {0, 0, 0, 255}, {}, std::nullopt);
         const TextCacheUsage u = directwrite_text_cache_usage(*small);
         EXPECT_LE(u.layouts, 3u);
