@@ -275,14 +275,24 @@ OverlayOutcome run_prepared_overlay_session(PreparedOverlay& prepared, const Ove
                  int(state.image_height), SWP_SHOWWINDOW | SWP_NOACTIVATE);
     const auto show_time = Clock::now() - before_show;
 
-    // 15-16. A pin edit starts selected, with its toolbar; the first frame comes through WM_PAINT.
+    // 15-16. A pin edit starts selected, with its toolbar; then the first frame.
     const auto before_frame = Clock::now();
     if (state.pin_edit) {
         relayout_toolbar(state, w->effects);
         w->repaint(IRect{0, 0, int(state.image_width), int(state.image_height)});
     }
-    InvalidateRect(hwnd, nullptr, FALSE);
-    UpdateWindow(hwnd);
+    // The first frame goes straight to the window's DC, the pixels a WM_PAINT would put there, and the
+    // window is validated: BeginPaint costs the show a few more milliseconds under Wine. Without a DC
+    // the first frame comes through WM_PAINT.
+    if (HDC dc = GetDC(hwnd)) {
+        WindowPresenter presenter(hwnd, w->surface, &w->pool);
+        presenter.present_to(dc, state.frame_canvas, IRect{0, 0, int(state.image_width), int(state.image_height)});
+        ReleaseDC(hwnd, dc);
+        ValidateRect(hwnd, nullptr);
+    } else {
+        InvalidateRect(hwnd, nullptr, FALSE);
+        UpdateWindow(hwnd);
+    }
     const auto frame_time = Clock::now() - before_frame;
     const auto shown_at = Clock::now();  // on screen with its first frame
 
