@@ -5,7 +5,7 @@ import subprocess
 import time
 from pathlib import Path
 
-from harness import TestFailure, focus_virtual_desktop
+from harness import TestFailure, focus_virtual_desktop, screen_rgb
 
 SHOWN = "[velmora] 覆盖层显示 1920x1080"
 DONE = "[velmora] 覆盖层结束：0"
@@ -58,6 +58,42 @@ def drag(h, x0, y0, x1, y1):
 def select(h):
     drag(h, LEFT, TOP, RIGHT, BOTTOM)
     time.sleep(0.2)
+
+
+def selected_with_screen(h, extra=""):
+    """The program started, the screen's pixels of the selection taken, the overlay open with the selection."""
+    app = start(h, extra)
+    before = h.screenshot("before")
+    expected = flat(screen_rgb(before, LEFT, TOP, WIDTH, HEIGHT))
+    clear_clipboard(h)
+    open_overlay(h, app)
+    select(h)
+    return app, expected
+
+
+def pointer_over_the_overlay(h, x, y):
+    """The program started, the screen taken, the overlay open with nothing selected and the pointer come to
+    rest at (x, y); returns the app and the screenshot taken before."""
+    app = start(h)
+    before = h.screenshot("before")
+    clear_clipboard(h)
+    open_overlay(h, app)
+    h.xdotool("mousemove", x - 5, y - 5, "sleep", 0.1, "mousemove", x, y)
+    time.sleep(0.3)
+    return app, before
+
+
+def expect_arrow_drawn(got, expected):
+    """The copy differs from the plain region along an arrow whose shaft lies on y = 120 from x = 50
+    towards its head at x = 300, and nowhere else."""
+    bad = set(differing(got, expected, WIDTH))
+    on_shaft = [(x, 120) for x in range(80, 250, 10)]
+    missing = [p for p in on_shaft if p not in bad]
+    if missing:
+        raise TestFailure(f"no arrow drawn at {missing[:5]}")
+    stray = [p for p in bad if not (30 <= p[0] <= 320 and 90 <= p[1] <= 150)]
+    if stray:
+        raise TestFailure(f"{len(stray)} pixels away from the arrow changed, first at {sorted(stray)[:5]}")
 
 
 def ended(h, app, text, session=1):

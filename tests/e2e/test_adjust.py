@@ -3,20 +3,15 @@ pixel per press, and two wheel notches up over it widen its outline by 2 px."""
 
 import time
 
-from harness import TestFailure, screen_rgb
-from session_steps import (DONE, HEIGHT, LEFT, TOP, WIDTH, clear_clipboard, drag, ended, flat, open_overlay, png_rgb,
-                           select, start, wait_clipboard_png)
+from harness import TestFailure
+from session_steps import (DONE, HEIGHT, LEFT, TOP, WIDTH, drag, ended, png_rgb, selected_with_screen,
+                           wait_clipboard_png)
 
 RED = (229, 57, 53)  # the first swatch
 
 
 def test_arrows_move_and_the_wheel_widens_the_selected_rectangle(h):
-    app = start(h)
-    before = h.screenshot("before")
-    plain = flat(screen_rgb(before, LEFT, TOP, WIDTH, HEIGHT))
-    clear_clipboard(h)
-    open_overlay(h, app)
-    select(h)
+    app, plain = selected_with_screen(h)
     h.xdotool("key", "1")  # the rectangle tool
     drag(h, LEFT + 40, TOP + 30, LEFT + 200, TOP + 120)
     time.sleep(0.3)

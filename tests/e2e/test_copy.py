@@ -6,20 +6,10 @@ import shutil
 import time
 
 from harness import TestFailure, screen_rgb
-from session_steps import (CANCELLED, DONE, ENDED, HEIGHT, LEFT, QUICK, TOP, WIDTH, clear_clipboard, differing, drag,
-                           ended, flat, image_size, open_overlay, png_rgb, quick_dir, select, start,
+from session_steps import (CANCELLED, DONE, ENDED, HEIGHT, LEFT, QUICK, TOP, WIDTH, clear_clipboard,
+                           differing, drag, ended, expect_arrow_drawn, image_size, open_overlay, png_rgb,
+                           pointer_over_the_overlay, quick_dir, select, selected_with_screen, start,
                            wait_clipboard_png)
-
-
-def selected_with_screen(h):
-    """The program started, the screen's pixels of the selection taken, the overlay open with the selection."""
-    app = start(h)
-    before = h.screenshot("before")
-    expected = flat(screen_rgb(before, LEFT, TOP, WIDTH, HEIGHT))
-    clear_clipboard(h)
-    open_overlay(h, app)
-    select(h)
-    return app, expected
 
 
 def test_copy_puts_the_selected_pixels_on_the_clipboard(h):
@@ -41,15 +31,7 @@ def test_copy_with_an_arrow_drawn(h):
     h.xdotool("key", "ctrl+c")
     got = png_rgb(wait_clipboard_png(h), WIDTH, HEIGHT)
     ended(h, app, DONE)
-    bad = set(differing(got, expected, WIDTH))
-    # The arrow's shaft lies along y = 120 from x = 50 towards its head at x = 300; nothing else changed.
-    on_shaft = [(x, 120) for x in range(80, 250, 10)]
-    missing = [p for p in on_shaft if p not in bad]
-    if missing:
-        raise TestFailure(f"no arrow drawn at {missing[:5]}")
-    stray = [p for p in bad if not (30 <= p[0] <= 320 and 90 <= p[1] <= 150)]
-    if stray:
-        raise TestFailure(f"{len(stray)} pixels away from the arrow changed, first at {sorted(stray)[:5]}")
+    expect_arrow_drawn(got, expected)
 
 
 def test_copy_of_the_whole_screen_timed(h):
@@ -93,13 +75,8 @@ def test_esc_with_annotations_asks_then_discards(h):
 
 
 def test_c_copies_the_colour_under_the_pointer_as_text(h):
-    app = start(h)
-    before = h.screenshot("before")
-    clear_clipboard(h)
-    open_overlay(h, app)
     x, y = LEFT + 37, TOP + 21
-    h.xdotool("mousemove", x - 5, y - 5, "sleep", 0.1, "mousemove", x, y)
-    time.sleep(0.3)
+    app, before = pointer_over_the_overlay(h, x, y)
     h.xdotool("key", "c")
     ended(h, app, DONE)
     r, g, b = screen_rgb(before, x, y, 1, 1)[0][0]

@@ -5,17 +5,12 @@ under the (arrow-moved) sample."""
 import time
 
 from harness import TestFailure, screen_rgb
-from session_steps import DONE, LEFT, TOP, clear_clipboard, ended, open_overlay, start
+from session_steps import DONE, LEFT, TOP, ended, pointer_over_the_overlay
 
 
 def test_shift_tap_switches_the_format_and_c_copies_it(h):
-    app = start(h)
-    before = h.screenshot("before")
-    clear_clipboard(h)
-    open_overlay(h, app)
     x, y = LEFT + 37, TOP + 21
-    h.xdotool("mousemove", x - 5, y - 5, "sleep", 0.1, "mousemove", x, y)
-    time.sleep(0.3)
+    app, before = pointer_over_the_overlay(h, x, y)
     shot = h.screenshot("picker")
     # The box stands 20 px right of and below the pointer: its opaque panel differs from the screen.
     box = screen_rgb(shot, x + 24, y + 24, 60, 60)

@@ -55,6 +55,16 @@ def pinned_selection(h):
     return app, expected, pin
 
 
+def open_context_menu(h, pin):
+    """A right click inside the pin, and its context menu showing."""
+    x, y, _, _ = rect(pin)
+    h.xdotool("mousemove", x + 40, y + 40)
+    time.sleep(0.2)
+    h.xdotool("click", "3")
+    h.wait_until(lambda: any(w["class"] == "#32768" and w["visible"] for w in h.windows_of("velmora.hidden")), 15,
+                 "the context menu")
+
+
 def wait_pixels(h, x, y, w, hgt, expected, what):
     """Waits until the screen shows `expected` (flat RGB) in the rectangle; returns the differing pixels."""
     last = []
@@ -106,12 +116,7 @@ def test_wheel_zooms_the_pin_and_esc_closes_it(h):
 def test_context_menu_copy_puts_the_pin_on_the_clipboard(h):
     app, expected, pin = pinned_selection(h)
     clear_clipboard(h)
-    x, y, w, hgt = rect(pin)
-    h.xdotool("mousemove", x + 40, y + 40)
-    time.sleep(0.2)
-    h.xdotool("click", "3")
-    h.wait_until(lambda: any(w["class"] == "#32768" and w["visible"] for w in h.windows_of("velmora.hidden")), 15,
-                 "the context menu")
+    open_context_menu(h, pin)
     h.xdotool("key", "Down", "Down", "Return")  # Edit, Copy
     got = png_rgb(wait_clipboard_png(h), WIDTH, HEIGHT)
     bad = differing(got, expected, WIDTH)
@@ -289,12 +294,7 @@ def test_context_menu_save_writes_the_pin_and_remembers_the_folder(h):
     shutil.rmtree(target, ignore_errors=True)
     target.mkdir(parents=True)
     app, expected, pin = pinned_selection(h)
-    x, y, w, hgt = rect(pin)
-    h.xdotool("mousemove", x + 40, y + 40)
-    time.sleep(0.2)
-    h.xdotool("click", "3")
-    h.wait_until(lambda: any(w["class"] == "#32768" and w["visible"] for w in h.windows_of("velmora.hidden")), 15,
-                 "the context menu")
+    open_context_menu(h, pin)
     h.xdotool("key", "Down", "Down", "Down", "Return")  # Edit, Copy, Save
     h.wait_until(lambda: any(w["visible"] and w["class"] == "#32770" for w in h.windows_of("velmora.hidden")), 30,
                  "the save dialog")

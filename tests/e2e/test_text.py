@@ -6,20 +6,15 @@ import subprocess
 import time
 
 from harness import TestFailure, screen_rgb
-from session_steps import (DONE, HEIGHT, LEFT, TOP, WIDTH, clear_clipboard, differing, ended, flat, open_overlay,
-                           png_rgb, select, start, wait_clipboard_png)
+from session_steps import (DONE, HEIGHT, LEFT, TOP, WIDTH, clear_clipboard, differing, ended, flat,
+                           open_overlay, png_rgb, select, selected_with_screen, start, wait_clipboard_png)
 
 # Where the text is typed, in selection pixels.
 TEXT_X, TEXT_Y = 60, 80
 
 
 def typed_and_copied(h, commit_keys):
-    app = start(h)
-    before = h.screenshot("before")
-    expected = flat(screen_rgb(before, LEFT, TOP, WIDTH, HEIGHT))
-    clear_clipboard(h)
-    open_overlay(h, app)
-    select(h)
+    app, expected = selected_with_screen(h)
     h.xdotool("key", "3")  # the text tool
     time.sleep(0.2)
     h.xdotool("mousemove", LEFT + TEXT_X, TOP + TEXT_Y, "click", 1)

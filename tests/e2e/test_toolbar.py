@@ -5,8 +5,9 @@ prefix's families, each row drawn; and the watermark row's labels fit their chip
 import time
 
 from harness import TestFailure, focus_virtual_desktop, screen_rgb
-from session_steps import (BOTTOM, CANCELLED, DONE, HEIGHT, LEFT, TOP, WIDTH, clear_clipboard, differing, drag, ended, flat,
-                           open_overlay, png_rgb, select, start, wait_clipboard_png)
+from session_steps import (BOTTOM, CANCELLED, DONE, HEIGHT, LEFT, TOP, WIDTH, differing, drag, ended,
+                           expect_arrow_drawn, open_overlay, png_rgb, select, selected_with_screen, start,
+                           wait_clipboard_png)
 
 # The bar at scale 1 (96 DPI): S(8) under the selection's bottom edge, at its left edge. Main-row
 # buttons are 26 px with 4 px gaps after a 5 px padding; the groups add 5 px each.
@@ -29,12 +30,7 @@ def click(h, x, y):
 
 
 def test_toolbar_arrow_then_copy_button(h):
-    app = start(h)
-    before = h.screenshot("before")
-    expected = flat(screen_rgb(before, LEFT, TOP, WIDTH, HEIGHT))
-    clear_clipboard(h)
-    open_overlay(h, app)
-    select(h)
+    app, expected = selected_with_screen(h)
     click(h, *tool_center(1))
     h.screenshot("arrow-tool-chosen")
     drag(h, LEFT + 50, TOP + 120, LEFT + 300, TOP + 120)
@@ -42,14 +38,7 @@ def test_toolbar_arrow_then_copy_button(h):
     click(h, *COPY_CENTER)
     got = png_rgb(wait_clipboard_png(h), WIDTH, HEIGHT)
     ended(h, app, DONE)
-    bad = set(differing(got, expected, WIDTH))
-    on_shaft = [(x, 120) for x in range(80, 250, 10)]
-    missing = [p for p in on_shaft if p not in bad]
-    if missing:
-        raise TestFailure(f"no arrow drawn at {missing[:5]}")
-    stray = [p for p in bad if not (30 <= p[0] <= 320 and 90 <= p[1] <= 150)]
-    if stray:
-        raise TestFailure(f"{len(stray)} pixels away from the arrow changed, first at {sorted(stray)[:5]}")
+    expect_arrow_drawn(got, expected)
 
 
 def bright_columns(rows, threshold=150):
@@ -116,12 +105,7 @@ UNDO_CENTER = (BAR_X + 539 + 13, BAR_Y + 4 + 13)
 
 
 def test_line_style_menu_makes_the_line_dashed(h):
-    app = start(h)
-    before = h.screenshot("before")
-    expected = flat(screen_rgb(before, LEFT, TOP, WIDTH, HEIGHT))
-    clear_clipboard(h)
-    open_overlay(h, app)
-    select(h)
+    app, expected = selected_with_screen(h)
     click(h, *tool_center(7))  # the line tool
     click(h, *LINE_STYLE_CENTER)
     # The menu stands above its button, centred on it: 96 wide, rows of 26 after 4 px of padding.
@@ -142,12 +126,7 @@ def test_line_style_menu_makes_the_line_dashed(h):
 
 
 def test_undo_button_takes_the_drawing_back(h):
-    app = start(h)
-    before = h.screenshot("before")
-    expected = flat(screen_rgb(before, LEFT, TOP, WIDTH, HEIGHT))
-    clear_clipboard(h)
-    open_overlay(h, app)
-    select(h)
+    app, expected = selected_with_screen(h)
     click(h, *tool_center(0))  # the rectangle tool
     drag(h, LEFT + 40, TOP + 40, LEFT + 200, TOP + 150)
     time.sleep(0.3)
