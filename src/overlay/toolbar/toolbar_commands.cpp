@@ -263,22 +263,18 @@ bool toolbar_press(OverlayState& state, OverlayEffects& fx, IPoint p) {
 
 bool popup_press(OverlayState& state, OverlayEffects& fx, IPoint p) {
     if (color_panel_press(state, fx, p)) return true;
-    if (state.line_style_menu.open) {
-        const bool inside = menu_contains(state.line_style_menu, p);
-        if (inside) {
-            run_menu_row(state, fx, state.line_style_menu, kCmdSetLineStyle, p);
+    // A press inside an open menu picks its row; anywhere else it closes the menu and goes on.
+    const auto menu_press = [&](DropdownMenu& menu, std::uint8_t code) {
+        if (!menu.open) return false;
+        if (menu_contains(menu, p)) {
+            run_menu_row(state, fx, menu, code, p);
             return true;
         }
-        close_menu(state, fx, state.line_style_menu);
-    }
-    if (state.badge_mark_menu.open) {
-        const bool inside = menu_contains(state.badge_mark_menu, p);
-        if (inside) {
-            run_menu_row(state, fx, state.badge_mark_menu, kCmdSetBadgeMark, p);
-            return true;
-        }
-        close_menu(state, fx, state.badge_mark_menu);
-    }
+        close_menu(state, fx, menu);
+        return false;
+    };
+    if (menu_press(state.line_style_menu, kCmdSetLineStyle) || menu_press(state.badge_mark_menu, kCmdSetBadgeMark))
+        return true;
     if (state.font_list.open) {
         if (!rect_contains(state.font_list.rect, p)) {
             close_font_list(state, fx);
