@@ -12,6 +12,7 @@ import re
 import statistics
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
@@ -78,6 +79,9 @@ def main():
             focus_virtual_desktop(h)
             h.xdotool("key", "Escape")
             h.wait_until(lambda: app.stderr_text().count(ENDED) >= n, 30, f"session {n} to end")
+            # A user's next hotkey finds the program idle: the next session's threads are ready again
+            # (they warm up right after a session ends).
+            time.sleep(0.5)
         text = app.stderr_text()
     finally:
         h.cleanup()

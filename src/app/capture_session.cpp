@@ -69,9 +69,9 @@ void run_capture_session(CaptureJob job, std::atomic<bool>& busy, CaptureSession
 
 SessionThread::~SessionThread() = default;  // each thread's own end rules (StandbyThread) apply
 
-void SessionThread::prepare(std::function<void()> warm) {
+void SessionThread::prepare(std::function<void()> warm, std::shared_ptr<StandbyWait> waiting) {
     if (next_) return;
-    if (Result<std::unique_ptr<StandbyThread>> standby = StandbyThread::start(std::move(warm)))
+    if (Result<std::unique_ptr<StandbyThread>> standby = StandbyThread::start(std::move(warm), std::move(waiting)))
         next_ = std::move(*standby);
 }
 

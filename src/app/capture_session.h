@@ -96,9 +96,9 @@ class SessionThread {
     SessionThread& operator=(const SessionThread&) = delete;
     ~SessionThread();
 
-    // Starts the next session's thread, which runs `warm` and waits for start(); nothing when one waits
-    // already. A thread the system refuses is left to start().
-    void prepare(std::function<void()> warm);
+    // Starts the next session's thread, which runs `warm` and waits for start() (through `waiting` when
+    // given); nothing when one waits already. A thread the system refuses is left to start().
+    void prepare(std::function<void()> warm, std::shared_ptr<StandbyWait> waiting = {});
     // Runs `body` on the prepared thread, or on a new one; the error text when the system refuses a thread.
     Result<void> start(std::function<void()> body);
     // Joins the previous session's thread when its body has returned; otherwise leaves it alone.

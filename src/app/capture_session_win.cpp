@@ -12,6 +12,7 @@
 #include "app/app_win.h"
 #include "app/hotkeys_win.h"
 #include "app/session_flags.h"
+#include "common/message_wait_win.h"
 #include "common/shell_win.h"
 #include "app/system_probes_win.h"
 #include "capture/gdi_capture_win.h"
@@ -25,11 +26,12 @@ class SessionHost final : public CaptureSessionHost {
   public:
     explicit SessionHost(HINSTANCE instance) : instance_(instance) {}
 
-    // The screen is grabbed on a helper thread, which then builds the overlay's record from it (DIB,
-    // canvases, first frame), while this thread, which will run the overlay, creates its hidden window,
-    // already placed on the virtual screen: nothing of the overlay is on screen yet, so none of it can be
-    // in the picture. Both threads were normally started and warmed up before the request
-    // (prepare_next_capture), so neither pays a new thread's first window or first screen read.
+    // The screen is grabbed on a helper thread, which then builds the overlay's record from it (canvases,
+    // first frame), while this thread, which will run the overlay, readies the hidden window (normally
+    // made ahead, already placed on the virtual screen) and the record's pixel memory: nothing of the
+    // overlay is on screen yet, so none of it can be in the picture. Both threads were normally started
+    // and warmed up before the request (prepare_next_capture), so neither pays a new thread's first
+    // window or first screen read.
     Result<IRect> grab_virtual_screen(const CaptureJob& job) override {
         const OverlayRequest request = overlay_request_from_config(job.settings, *job.palette);
         // Measured before the grab starts: the monitor probes wait on a screen read under way (20 ms
@@ -37,24 +39,38 @@ class SessionHost final : public CaptureSessionHost {
         const float ui_scale = ui_scale_factor(request.ui_scale);
         Result<IRect> grabbed = fail("");
         std::exception_ptr thrown;
-        std::atomic<bool> window_made{false};
+        // The record is built once this thread is done with the pixel memory it makes for it.
+        std::atomic<bool> pixels_ready{false};
         FramePool& pool = prepared_.ensure_record(job.pool).pool;
+        // Set once the screen has been read (or could not be).
+        std::atomic<bool> screen_read{false};
         const auto grab = [&] {
+            struct Read {
+                std::atomic<bool>& flag;
+                void set() {
+                    flag.store(true, std::memory_order_release);
+                    flag.notify_all();
+                }
+                ~Read() { set(); }
+            } read{screen_read};
             try {
                 Result<CapturedImage> image = capture_virtual_screen();
+                read.set();
                 if (!image) {
                     grabbed = fail(std::move(image.error()));
                     return;
                 }
                 grabbed = IRect{image->x, image->y, int(image->width), int(image->height)};
-                // A record that cannot be built ends the session quietly, as a failed set-up does. While
-                // the window is still being made, this thread also does the rest of the record's set-up.
-                if (build_overlay_record(prepared_, std::move(*image), request, ui_scale) &&
-                    !window_made.load(std::memory_order_acquire))
-                    finish_overlay_record(prepared_);
+                pixels_ready.wait(false, std::memory_order_acquire);
+                // A record that cannot be built ends the session quietly, as a failed set-up does.
+                (void)build_overlay_record(prepared_, std::move(*image), request, ui_scale);
             } catch (...) {
                 thrown = std::current_exception();
             }
+        };
+        const auto release_grab = [&pixels_ready] {
+            pixels_ready.store(true, std::memory_order_release);
+            pixels_ready.notify_all();
         };
         // The grab runs on the thread started for it ahead of the request, or on a new one; it is
         // waited for on every way out of here, since it works on this frame's locals. The thread started
@@ -66,6 +82,7 @@ class SessionHost final : public CaptureSessionHost {
             try {
                 helper = std::jthread(grab);
             } catch (const std::system_error&) {
+                release_grab();
                 grab();  // no thread to spare: one after the other
             }
         }
@@ -76,12 +93,26 @@ class SessionHost final : public CaptureSessionHost {
                 if (thread) thread->wait();
             }
         } waiter{grabber};
+        // Destroyed before the waiter: the grab never waits for pixel memory that will not come.
+        struct Release {
+            decltype(release_grab)& release;
+            ~Release() { release(); }
+        } release{release_grab};
         const VirtualScreen screen = virtual_screen_metrics();
         prepare_overlay(prepared_, instance_, IRect{screen.x, screen.y, screen.width, screen.height});
-        window_made.store(true, std::memory_order_release);
-        // With a large screen the grab outlasts the window: the pixel helpers, which the record's set-up
-        // needs next, are started here meanwhile (whichever thread comes first starts them).
-        if (beside) pool.start_helpers();
+        if (beside) {
+            prepare_overlay_pixels(prepared_, screen.width, screen.height);
+            // The pixel helpers, which the record's set-up needs next, are normally started already
+            // (whichever thread comes first starts them).
+            pool.start_helpers();
+        }
+        release_grab();
+        if (beside) {
+            // While the grab's thread builds the record, this one reads what the record needs of the
+            // system.
+            screen_read.wait(false, std::memory_order_acquire);
+            read_overlay_surroundings(prepared_);
+        }
         if (helper.joinable()) helper.join();
         if (grabber) grabber->wait();
         if (thrown) std::rethrow_exception(thrown);
@@ -138,7 +169,13 @@ void start_capture(AppState& state) {
 
 void prepare_next_capture(AppState& state) {
     const HINSTANCE instance = state.hinstance;
-    state.session_thread.prepare([instance] { warm_overlay_thread(instance); });
+    // The thread keeps the overlay's hidden window while it waits, so it serves its messages meanwhile;
+    // without an event to wait on it only warms up, and makes its window when the request comes.
+    if (Result<std::shared_ptr<MessageWait>> waiting = MessageWait::create()) {
+        state.session_thread.prepare([instance] { warm_overlay_thread(instance); }, std::move(*waiting));
+    } else {
+        state.session_thread.prepare([instance] { warm_overlay_thread(instance, false); });
+    }
     if (!state.next_grabber) {
         // The grab thread also starts the overlay pool's helpers, which the record needs right after the
         // grab; they then wait, as it does, for the request.

@@ -5,19 +5,36 @@
 
 namespace velmora {
 
-Result<std::unique_ptr<StandbyThread>> StandbyThread::start(std::function<void()> warm) {
+void StandbyThread::Shared::wake_thread() {
+    if (waiting) {
+        waiting->wake();
+    } else {
+        wake.notify_all();
+    }
+}
+
+Result<std::unique_ptr<StandbyThread>> StandbyThread::start(std::function<void()> warm,
+                                                            std::shared_ptr<StandbyWait> waiting) {
     auto shared = std::make_shared<Shared>();
+    shared->waiting = std::move(waiting);
     std::unique_ptr<StandbyThread> standby(new StandbyThread(shared));
     try {
         standby->thread_ = std::thread([shared, warm = std::move(warm)] {
             if (warm) warm();
             std::function<void()> body;
-            {
+            const auto given = [&] { return shared->body.has_value() || shared->quit; };
+            for (;;) {
                 std::unique_lock lock(shared->mutex);
-                shared->wake.wait(lock, [&] { return shared->body.has_value() || shared->quit; });
-                if (!shared->body) return;
-                body = std::move(*shared->body);
-                shared->body.reset();
+                if (!shared->waiting) shared->wake.wait(lock, given);
+                if (given()) {
+                    if (!shared->body) return;
+                    body = std::move(*shared->body);
+                    shared->body.reset();
+                    break;
+                }
+                // The waiter keeps a wake() that comes before its wait(), so none is lost here.
+                lock.unlock();
+                shared->waiting->wait();
             }
             body();
             body = nullptr;  // nothing of the body is touched once a waiter may go on
@@ -40,7 +57,7 @@ StandbyThread::~StandbyThread() {
             std::lock_guard lock(shared_->mutex);
             shared_->quit = true;
         }
-        shared_->wake.notify_all();
+        shared_->wake_thread();
         thread_.join();
     } else if (finished()) {
         thread_.join();
@@ -56,7 +73,7 @@ bool StandbyThread::run(std::function<void()> body) {
         std::lock_guard lock(shared_->mutex);
         shared_->body = std::move(body);
     }
-    shared_->wake.notify_all();
+    shared_->wake_thread();
     return true;
 }
 

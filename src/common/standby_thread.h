@@ -16,11 +16,23 @@
 
 namespace velmora {
 
+// How a standby thread waits for its body. Without one it sleeps on a condition variable; a thread that
+// keeps windows while it waits must go on serving their messages (on Windows, MessageWait).
+class StandbyWait {
+  public:
+    virtual ~StandbyWait() = default;
+    // Returns once wake() has been called since the last return (or sooner, as a condition variable may).
+    virtual void wait() = 0;
+    // From any thread.
+    virtual void wake() = 0;
+};
+
 class StandbyThread {
   public:
-    // Starts the thread, which runs `warm` (when given) and then waits; the error text when the system
-    // refuses a thread.
-    static Result<std::unique_ptr<StandbyThread>> start(std::function<void()> warm = {});
+    // Starts the thread, which runs `warm` (when given) and then waits, through `waiting` when given;
+    // the error text when the system refuses a thread.
+    static Result<std::unique_ptr<StandbyThread>> start(std::function<void()> warm = {},
+                                                        std::shared_ptr<StandbyWait> waiting = {});
 
     StandbyThread(const StandbyThread&) = delete;
     StandbyThread& operator=(const StandbyThread&) = delete;
@@ -46,6 +58,9 @@ class StandbyThread {
         std::optional<std::function<void()>> body;
         bool quit = false;
         std::atomic<bool> finished{false};
+        std::shared_ptr<StandbyWait> waiting;  // null: the condition variable
+
+        void wake_thread();
     };
     explicit StandbyThread(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
 

@@ -113,7 +113,7 @@ void paste_pin(Canvas& canvas, const PinEditSource& pin) {
 
 Result<OverlayState> build_overlay_state(CapturedImage image, const OverlayRequest& request, float ui_scale,
                                          std::span<std::uint8_t> frame_pixels, FramePool* pool,
-                                         OverlaySetupTimes* times) {
+                                         OverlaySetupTimes* times, std::optional<Canvas> dimmed_ahead) {
     using Clock = std::chrono::steady_clock;
     OverlaySetupTimes local_times;
     OverlaySetupTimes& t = times ? *times : local_times;
@@ -171,7 +171,9 @@ Result<OverlayState> build_overlay_state(CapturedImage image, const OverlayReque
     t.clean_copy = Clock::now() - clean_start;
     if (!request.pin_edit) {
         const auto dim_start = Clock::now();
-        auto dimmed = Canvas::create(w, h);
+        Result<Canvas> dimmed = dimmed_ahead && dimmed_ahead->width() == w && dimmed_ahead->height() == h
+                                    ? Result<Canvas>(std::move(*dimmed_ahead))
+                                    : Canvas::create(w, h);
         auto frame = frame_canvas_for(w, h, frame_pixels);
         if (!dimmed || !frame || !dim_canvas_into(*clean, *dimmed, *frame, pool))
             return fail("Failed to create the source pixmap");

@@ -517,7 +517,8 @@ struct OverlayState {
 // one is given. `ui_scale` is the factor of the request's option, measured by the window layer.
 // `frame_pixels`, when given, are the window's DIB section of the image's size (B, G, R, A rows, no
 // padding): the frame canvas is made over them so frames are drawn where the window blits from, and
-// they must outlive the record.
+// they must outlive the record. `dimmed_ahead`, when given and of the image's size, is a canvas made
+// ahead (its pages already touched) that becomes the dimmed canvas; it is taken either way.
 // Fails with the internal texts "Invalid virtual screen size" or "Failed to create the source pixmap".
 // How long the pixel steps of the set-up took, for its timing line.
 struct OverlaySetupTimes {
@@ -527,7 +528,8 @@ struct OverlaySetupTimes {
 };
 Result<OverlayState> build_overlay_state(CapturedImage image, const OverlayRequest& request, float ui_scale,
                                          std::span<std::uint8_t> frame_pixels = {}, FramePool* pool = nullptr,
-                                         OverlaySetupTimes* times = nullptr);
+                                         OverlaySetupTimes* times = nullptr,
+                                         std::optional<Canvas> dimmed_ahead = {});
 
 // Every colour channel of the canvas x 135 / 256, alpha kept (split over threads for large canvases).
 void dim_canvas_pixels(Canvas& canvas);

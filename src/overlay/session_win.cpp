@@ -15,6 +15,7 @@
 #include "app/relay_slots.h"
 #include "common/shell_win.h"
 #include "app/system_probes_win.h"
+#include "capture/gdi_capture_win.h"
 #include "i18n/texts.h"
 #include "overlay/frame.h"
 #include "overlay/overlay_handlers.h"
@@ -112,7 +113,10 @@ PreparedOverlay::PreparedOverlay(PreparedOverlay&& other) noexcept
       record(std::move(other.record)),
       record_built(std::exchange(other.record_built, false)),
       record_finished(std::exchange(other.record_finished, false)),
-      record_error(std::move(other.record_error)) {}
+      record_error(std::move(other.record_error)),
+      dimmed_ahead(std::move(other.dimmed_ahead)),
+      monitors_ahead(std::move(other.monitors_ahead)),
+      cursor_ahead(std::move(other.cursor_ahead)) {}
 
 PreparedOverlay& PreparedOverlay::operator=(PreparedOverlay&& other) noexcept {
     if (this == &other) return *this;
@@ -123,6 +127,9 @@ PreparedOverlay& PreparedOverlay::operator=(PreparedOverlay&& other) noexcept {
     record_built = std::exchange(other.record_built, false);
     record_finished = std::exchange(other.record_finished, false);
     record_error = std::move(other.record_error);
+    dimmed_ahead = std::move(other.dimmed_ahead);
+    monitors_ahead = std::move(other.monitors_ahead);
+    cursor_ahead = std::move(other.cursor_ahead);
     return *this;
 }
 
@@ -133,13 +140,38 @@ OverlayWindow& PreparedOverlay::ensure_record(std::shared_ptr<FramePool> pool) {
     return *record;
 }
 
-void warm_overlay_thread(HINSTANCE instance) {
+namespace {
+// The overlay window warm_overlay_thread made on this thread, until prepare_overlay takes it. A plain
+// handle: the system destroys a thread's windows when the thread ends.
+thread_local HWND t_standby_window = nullptr;
+
+void place_hidden(HWND hwnd, const IRect& place) {
+    RECT now{};
+    if (GetWindowRect(hwnd, &now) && now.left == place.x && now.top == place.y &&
+        now.right - now.left == place.width && now.bottom - now.top == place.height)
+        return;
+    SetWindowPos(hwnd, HWND_TOPMOST, place.x, place.y, place.width, place.height, SWP_NOACTIVATE | SWP_NOREDRAW);
+}
+}  // namespace
+
+void warm_overlay_thread(HINSTANCE instance, bool keep_window) {
     MSG msg;
     (void)PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the thread's message queue
     prefetch_font_list(text_engine());
     register_overlay_class(instance);
-    if (Result<HWND> window = create_overlay_window(instance)) destroy_window_quietly(*window);
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    if (Result<HWND> window = create_overlay_window(instance)) {
+        if (keep_window) {
+            const VirtualScreen screen = virtual_screen_metrics();
+            place_hidden(*window, IRect{screen.x, screen.y, screen.width, screen.height});
+            destroy_window_quietly(std::exchange(t_standby_window, *window));
+        } else {
+            destroy_window_quietly(*window);
+        }
+    }
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) continue;
+        DispatchMessageW(&msg);
+    }
 }
 
 void prepare_overlay(PreparedOverlay& p, HINSTANCE instance, std::optional<IRect> place) {
@@ -148,18 +180,52 @@ void prepare_overlay(PreparedOverlay& p, HINSTANCE instance, std::optional<IRect
     // 1-2. Class and window.
     register_overlay_class(instance);
     const auto before_window = Clock::now();
-    Result<HWND> created = create_overlay_window(instance);
+    // The window made ahead, unless something destroyed it meanwhile (its WM_QUIT was dropped then).
+    const HWND standby = std::exchange(t_standby_window, nullptr);
+    Result<HWND> created =
+        standby && IsWindow(standby) ? Result<HWND>(standby) : create_overlay_window(instance);
     timing_line("建窗：CreateWindowEx {}", elapsed(Clock::now() - before_window));
     if (!created) {
         p.window_error = created.error();
         return;
     }
-    if (place) {
-        SetWindowPos(*created, HWND_TOPMOST, place->x, place->y, place->width, place->height,
-                     SWP_NOACTIVATE | SWP_NOREDRAW);
-    }
+    if (place) place_hidden(*created, *place);
     destroy_window_quietly(p.window);
     p.window = *created;
+}
+
+namespace {
+// One write in every page, split over the pool, so the system maps them now rather than at the first
+// frame's writes.
+void touch_pages(std::uint8_t* bytes, std::size_t size, FramePool& pool) {
+    constexpr std::size_t kPage = 4096;
+    const std::size_t pages = (size + kPage - 1) / kPage;
+    const std::vector<IndexRange> chunks = split_even(pages, pool.threads());
+    const auto touch = [&](IndexRange range) {
+        volatile std::uint8_t* v = bytes;
+        for (std::size_t i = range.begin; i < range.end; ++i) v[i * kPage] = 0;
+    };
+    if (chunks.size() > 1) {
+        pool.run(chunks, touch);
+    } else {
+        for (const IndexRange& range : chunks) touch(range);
+    }
+}
+}  // namespace
+
+void prepare_overlay_pixels(PreparedOverlay& p, int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    OverlayWindow& w = p.ensure_record();
+    if (w.surface.empty() || w.surface.width() != width || w.surface.height() != height) {
+        Result<DibSurface> surface = create_dib_dc(width, height);
+        if (!surface) return;  // build_overlay_record tries again and keeps the error
+        w.surface = std::move(*surface);
+    }
+    touch_pages(w.surface.bits().data(), w.surface.bits().size(), w.pool);
+    if (Result<Canvas> dimmed = Canvas::create(width, height)) {
+        touch_pages(dimmed->data(), std::size_t(dimmed->stride()) * std::size_t(height), w.pool);
+        p.dimmed_ahead = std::move(*dimmed);
+    }
 }
 
 Result<void> build_overlay_record(PreparedOverlay& p, CapturedImage image, const OverlayRequest& request,
@@ -188,7 +254,7 @@ Result<void> build_overlay_record(PreparedOverlay& p, CapturedImage image, const
     OverlaySetupTimes times;
     Result<OverlayState> built = build_overlay_state(
         std::move(image), request, ui_scale ? *ui_scale : ui_scale_factor(request.ui_scale), w.surface.bits(),
-        &w.pool, &times);
+        &w.pool, &times, std::exchange(p.dimmed_ahead, std::nullopt));
     if (!built) return failed(built.error());
     w.state = std::move(*built);  // the canvases' pixels stay where they are
     timing_line("初始化：原图 clone {}，暗化 {}，暗图 clone {}，DIB {}", elapsed(times.clean_copy),
@@ -197,16 +263,27 @@ Result<void> build_overlay_record(PreparedOverlay& p, CapturedImage image, const
     return ok();
 }
 
+void read_overlay_surroundings(PreparedOverlay& p) {
+    std::vector<IRect> monitors = overlay_monitors(IPoint{0, 0});
+    p.monitors_ahead = std::move(monitors);
+    if (POINT cursor{}; GetCursorPos(&cursor)) p.cursor_ahead = IPoint{cursor.x, cursor.y};
+}
+
 void finish_overlay_record(PreparedOverlay& p) {
     if (!p.record || !p.record_built || p.record_finished) return;
     OverlayState& state = p.record->state;
-    state.monitors = overlay_monitors(state.origin);
+    if (!p.monitors_ahead) read_overlay_surroundings(p);
+    state.monitors = std::move(*p.monitors_ahead);
+    p.monitors_ahead.reset();
+    for (IRect& m : state.monitors) {
+        m.x -= state.origin.x;
+        m.y -= state.origin.y;
+    }
     state.key_char_map = system_key_char;
     // 9-10. Where the pointer is, and the hint panel it may cover, composed into the frame; before the
     // record has a window the first WM_PAINT presents it.
-    POINT cursor{};
-    if (GetCursorPos(&cursor) && !state.pointer) {
-        state.pointer = IPoint{cursor.x - state.origin.x, cursor.y - state.origin.y};
+    if (p.cursor_ahead && !state.pointer) {
+        state.pointer = IPoint{p.cursor_ahead->x - state.origin.x, p.cursor_ahead->y - state.origin.y};
     }
     update_hint_panel(state, p.record->effects);
     p.record_finished = true;
@@ -236,8 +313,9 @@ OverlayOutcome run_prepared_overlay_session(PreparedOverlay& prepared, const Ove
         destroy_window_quietly(hwnd);
         return cancelled;
     }
-    // 9-10, unless done while the window was made.
+    // 9-10, unless done already.
     finish_overlay_record(prepared);
+    const std::optional<IPoint> cursor = std::exchange(prepared.cursor_ahead, std::nullopt);
     // Outlives the record, which asks it about windows until it is freed.
     WindowSnapPlatform snap_platform(hwnd);
     std::unique_ptr<OverlayWindow> w = std::move(prepared.record);
@@ -255,13 +333,10 @@ OverlayOutcome run_prepared_overlay_session(PreparedOverlay& prepared, const Ove
 
     // 9. The window under the pointer, to snap to.
     state.snap_platform = &snap_platform;
-    if (POINT cursor{}; GetCursorPos(&cursor)) {
-        update_window_snap(state, w->effects, cursor.x - state.origin.x, cursor.y - state.origin.y, false,
+    if (cursor) {
+        update_window_snap(state, w->effects, cursor->x - state.origin.x, cursor->y - state.origin.y, false,
                            OverlayClock::now());
     }
-
-    // 11. The UI Automation worker warms up while the overlay appears.
-    if (state.control_snap && !state.pin_edit) ensure_uia_worker(state);
 
     // 12. From here on the window procedure serves the record.
     attach_overlay(hwnd, w.get());
@@ -295,6 +370,10 @@ OverlayOutcome run_prepared_overlay_session(PreparedOverlay& prepared, const Ove
     }
     const auto frame_time = Clock::now() - before_frame;
     const auto shown_at = Clock::now();  // on screen with its first frame
+
+    // 11. The UI Automation worker warms up while the overlay fades in; starting its thread before the
+    // show would only delay the first frame.
+    if (state.control_snap && !state.pin_edit) ensure_uia_worker(state);
 
     // 17. Activation: now, since the show left the window inactive, once more from the loop's first
     // message, and once after the fade.

@@ -22,10 +22,12 @@ struct OverlaySessionArgs {
 };
 
 // Readies the calling thread for an overlay session ahead of its request: its message queue, the window
-// class and the font list, and one overlay window made and destroyed at once (never shown): under Wine a
-// thread's first window also opens the thread's own display connection, which would otherwise delay the
-// overlay a request waits for.
-void warm_overlay_thread(HINSTANCE instance);
+// class and the font list, and the overlay's window, made hidden and placed on the virtual screen, which
+// the thread's prepare_overlay takes: under Wine a thread's first window also opens the thread's own
+// display connection, and making a window while the screen is read slows both. A thread that keeps the
+// window must serve its messages while it waits for the request (MessageWait); without `keep_window`
+// the window is made and destroyed at once.
+void warm_overlay_thread(HINSTANCE instance, bool keep_window = true);
 
 // A session being set up in two halves that may run at the same time: the window, made on the thread
 // that will run the session (prepare_overlay), and the record with its DIB section, canvases and dimmed
@@ -48,12 +50,23 @@ struct PreparedOverlay {
     bool record_built = false;
     bool record_finished = false;  // finish_overlay_record has run
     std::string record_error;      // why the record could not be built
+    std::optional<Canvas> dimmed_ahead;  // prepare_overlay_pixels' dimmed canvas, until the record takes it
+    // read_overlay_surroundings' answers, in screen pixels, until the session uses them.
+    std::optional<std::vector<IRect>> monitors_ahead;
+    std::optional<IPoint> cursor_ahead;
 };
 
-// Registers the class and creates the hidden window; on failure the system's text is kept. Given the
+// Registers the class and creates the hidden window, or takes the one warm_overlay_thread made on this
+// thread; on failure the system's text is kept. Given the
 // rectangle the session will show it on (the virtual screen), the hidden window is already placed and
 // sized there, so showing it costs only the showing.
 void prepare_overlay(PreparedOverlay& prepared, HINSTANCE instance, std::optional<IRect> place = {});
+
+// The record's pixel memory for a width x height image, made ahead with every page touched: the DIB
+// section and the dimmed canvas. The session's thread does it while the screen is grabbed, so the first
+// frame's writes do not wait for fresh pages (a few milliseconds at 1920 x 1080 under Wine);
+// build_overlay_record uses what has the image's size and makes the rest itself.
+void prepare_overlay_pixels(PreparedOverlay& prepared, int width, int height);
 
 // The record from the image, on any thread: the DIB section of the image's size and the canvases, with
 // the dimmed first frame in the DIB (the session takes the image over: its pixels become the clean
@@ -63,9 +76,14 @@ void prepare_overlay(PreparedOverlay& prepared, HINSTANCE instance, std::optiona
 Result<void> build_overlay_record(PreparedOverlay& prepared, CapturedImage image,
                                   const OverlayRequest& request, std::optional<float> ui_scale = {});
 
+// The monitors and the pointer's place, which the record's set-up needs: read by the session's thread
+// once the screen has been read (under Wine a probe waits for a screen read under way) while the grab's
+// thread builds the record. Without them finish_overlay_record reads them itself.
+void read_overlay_surroundings(PreparedOverlay& prepared);
+
 // The rest of a built record's set-up, which needs no window either: monitors, pointer, key names and
-// the hint panel composed into the first frame. Run by whichever thread is free first; a session does it
-// itself when nobody has. Does nothing for a record that is not built or already finished.
+// the hint panel composed into the first frame; the session runs it when nobody has. Does nothing for a
+// record that is not built or already finished.
 void finish_overlay_record(PreparedOverlay& prepared);
 
 // Shows a prepared session full-screen at the image's virtual-screen position and runs it until its

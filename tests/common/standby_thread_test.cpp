@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <latch>
+#include <mutex>
 #include <thread>
 
 #include "app/capture_session.h"
@@ -64,6 +66,69 @@ TEST(StandbyThread, DroppedWithoutABodyItEndsAndNeverRunsOne) {
     EXPECT_TRUE(warmed);
     auto bare = StandbyThread::start();  // no warm-up at all
     ASSERT_TRUE(bare);
+}
+
+// A wait of the kind a thread that serves messages uses: wake() is kept until the next wait() takes it.
+class CountingWait final : public StandbyWait {
+  public:
+    void wait() override {
+        std::unique_lock lock(mutex_);
+        ++waits_;
+        waiting_.notify_all();
+        woken_.wait(lock, [&] { return signalled_; });
+        signalled_ = false;
+    }
+    void wake() override {
+        {
+            std::lock_guard lock(mutex_);
+            signalled_ = true;
+        }
+        woken_.notify_all();
+    }
+    void wait_for_first_wait() {
+        std::unique_lock lock(mutex_);
+        waiting_.wait(lock, [&] { return waits_ > 0; });
+    }
+    int waits() {
+        std::lock_guard lock(mutex_);
+        return waits_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable woken_, waiting_;
+    bool signalled_ = false;
+    int waits_ = 0;
+};
+
+TEST(StandbyThread, WaitsThroughTheGivenWaitAndABodyOrTheEndWakesIt) {
+    {
+        auto waiting = std::make_shared<CountingWait>();
+        std::atomic<bool> ran{false};
+        auto standby = StandbyThread::start({}, waiting);
+        ASSERT_TRUE(standby);
+        waiting->wait_for_first_wait();  // the thread sleeps in the given wait, not on its own
+        ASSERT_TRUE((*standby)->run([&] { ran = true; }));
+        (*standby)->wait();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(waiting->waits(), 1);
+    }
+    {
+        // A body handed over before the thread first waits is not missed (the wake is kept), and a
+        // thread dropped without a body ends from inside the wait.
+        auto waiting = std::make_shared<CountingWait>();
+        std::latch release(1);
+        std::atomic<bool> ran{false};
+        auto early = StandbyThread::start([&] { release.wait(); }, waiting);
+        ASSERT_TRUE(early);
+        ASSERT_TRUE((*early)->run([&] { ran = true; }));
+        release.count_down();
+        (*early)->join();
+        EXPECT_TRUE(ran);
+
+        auto idle = StandbyThread::start({}, std::make_shared<CountingWait>());
+        ASSERT_TRUE(idle);
+    }  // `idle`'s destructor wakes it and joins: a hang here is the failure
 }
 
 TEST(SessionThread, APreparedThreadRunsTheNextSessionAndEachSessionHasItsOwnThread) {

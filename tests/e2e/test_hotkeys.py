@@ -41,7 +41,8 @@ def close_overlay(h, app, n):
     h.wait_until(lambda: app.stderr_text().count(GRABBED) >= n or boxes(h), 60, f"the grab of session {n}")
     if boxes(h):
         return
-    h.wait_window("velmora.overlay")
+    h.wait_until(lambda: any(w["class"] == "velmora.overlay" and w["visible"] for w in h.windows_of("velmora.hidden")),
+                 30, f"the overlay of session {n}")
     h.post("velmora.overlay", WM_CLOSE)
 
 

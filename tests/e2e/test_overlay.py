@@ -77,7 +77,8 @@ def test_f1_opens_the_overlay_a_drag_selects_and_esc_closes_it(h):
         # The X focus went with the previous overlay's window; keys reach Wine through the desktop's.
         focus_virtual_desktop(h)
         h.xdotool("key", "Escape")
-        h.wait_until(lambda: app.stderr_text().count(ENDED) >= session and not overlay_windows(h), 30,
+        h.wait_until(lambda: app.stderr_text().count(ENDED) >= session and
+                     not [w for w in overlay_windows(h) if w["visible"]], 30,
                      f"Esc to end session {session}")
         if app.stderr_text().count(CANCELLED) != session:
             raise TestFailure(f"session {session} did not end as cancelled:\n{app.stderr_text()}")

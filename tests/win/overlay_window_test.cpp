@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <vector>
 #include <chrono>
 #include <future>
@@ -15,6 +16,8 @@
 
 #include "app/app_messages.h"
 #include "app/image_block_win.h"
+#include "common/message_wait_win.h"
+#include "common/standby_thread.h"
 #include "overlay/cursor/cursor_handles_win.h"
 #include "overlay/frame.h"
 #include "overlay/frame_present_win.h"
@@ -300,36 +303,73 @@ TEST(OverlaySession, SessionsOnOneThreadShowTheImageAndEndWithTheirOutcomes) {
     EXPECT_EQ(FindWindowW(kOverlayClassName, nullptr), nullptr);
 }
 
-// As the capture-session thread runs it: the record is built on another thread while this one makes the
-// window, then the prepared session is shown and run.
+// The hidden overlay windows of the calling thread.
+std::vector<HWND> thread_overlay_windows() {
+    std::vector<HWND> found;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM data) -> BOOL {
+            wchar_t name[64] = {};
+            GetClassNameW(w, name, 64);
+            if (std::wstring_view(name) == kOverlayClassName) reinterpret_cast<std::vector<HWND>*>(data)->push_back(w);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// As the capture-session thread runs it: the record is built on another thread while this one readies
+// the window, then the prepared session is shown and run. Either everything is made when the request
+// comes, or the thread was warmed up ahead (its window kept, hidden, while it served its messages) and
+// readies the record's pixel memory and reads the monitors and the pointer beside the builder.
 TEST(OverlaySession, ARecordBuiltBesideTheWindowShowsItsDimmedImage) {
-    for (const bool finished_by_builder : {false, true}) {
-        SCOPED_TRACE(finished_by_builder ? "rest of the set-up on the builder" : "rest of the set-up here");
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "window and pixel memory made ahead" : "everything made at the request");
         std::promise<OverlayOutcome> done;
-        std::thread session([&] {
+        const auto session = [&] {
+            std::vector<HWND> kept = thread_overlay_windows();
+            EXPECT_EQ(kept.size(), ahead ? 1u : 0u);
+            if (!kept.empty()) EXPECT_FALSE(IsWindowVisible(kept.front()));
             PreparedOverlay prepared;
             prepared.ensure_record();
             CapturedImage image = pattern_image(200, 150);
             image.x = 30, image.y = 20;
             const std::vector<std::uint8_t> captured(image.bgra.bytes().begin(), image.bgra.bytes().end());
-            std::thread builder([&] {
-                EXPECT_TRUE(build_overlay_record(prepared, std::move(image), quiet_request()));
-                if (finished_by_builder) finish_overlay_record(prepared);
-            });
-            prepare_overlay(prepared, instance());
+            const std::uint8_t* dimmed_memory = nullptr;
+            if (ahead) {
+                prepare_overlay_pixels(prepared, 200, 150);
+                EXPECT_TRUE(prepared.dimmed_ahead.has_value());
+                if (prepared.dimmed_ahead) dimmed_memory = prepared.dimmed_ahead->data();
+            }
+            const std::uint8_t* dib_memory = prepared.record->surface.bits().data();
+            std::thread builder([&] { EXPECT_TRUE(build_overlay_record(prepared, std::move(image), quiet_request())); });
+            prepare_overlay(prepared, instance(), IRect{30, 20, 200, 150});
+            if (ahead) read_overlay_surroundings(prepared);
             builder.join();
             if (!prepared.window || !prepared.record_built) {
                 ADD_FAILURE() << "no window or no record: " << prepared.window_error << prepared.record_error;
                 done.set_value(OverlayOutcome{OutcomeCode::Done});
                 return;
             }
-            EXPECT_EQ(prepared.record_finished, finished_by_builder);
-            // The first frame in the DIB is the dimmed grab, pixel for pixel.
+            if (ahead) {
+                EXPECT_EQ(prepared.window, kept.front()) << "the window made ahead is the session's";
+                EXPECT_EQ(prepared.record->surface.bits().data(), dib_memory) << "the DIB made ahead is kept";
+                EXPECT_EQ(prepared.record->state.dimmed_canvas.data(), dimmed_memory);
+                EXPECT_TRUE(prepared.monitors_ahead.has_value());
+            }
+            RECT placed{};
+            GetWindowRect(prepared.window, &placed);
+            EXPECT_EQ(placed.left, 30);
+            EXPECT_EQ(placed.right - placed.left, 200);
+            EXPECT_FALSE(IsWindowVisible(prepared.window));
+            // The first frame in the DIB is the dimmed grab, pixel for pixel, and so is the dimmed canvas.
             std::vector<std::uint8_t> dimmed = captured;
             dim_pixels_reference(dimmed);
             const std::span<std::uint8_t> dib = prepared.record->surface.bits();
             EXPECT_TRUE(std::equal(dib.begin(), dib.end(), dimmed.begin(), dimmed.end()));
             EXPECT_EQ(prepared.record->state.frame_canvas.data(), dib.data());
+            const Canvas& dimmed_canvas = prepared.record->state.dimmed_canvas;
+            EXPECT_TRUE(std::equal(dimmed.begin(), dimmed.end(), dimmed_canvas.data()));
 
             std::thread driver([] {
                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -350,13 +390,68 @@ TEST(OverlaySession, ARecordBuiltBesideTheWindowShowsItsDimmedImage) {
             });
             done.set_value(run_prepared_overlay_session(prepared, OverlaySessionArgs{instance(), nullptr}));
             driver.join();
-        });
+            EXPECT_TRUE(thread_overlay_windows().empty());
+        };
+        std::unique_ptr<StandbyThread> standby;
+        std::thread plain;
+        if (ahead) {
+            Result<std::shared_ptr<MessageWait>> waiting = MessageWait::create();
+            ASSERT_TRUE(waiting);
+            Result<std::unique_ptr<StandbyThread>> started =
+                StandbyThread::start([] { warm_overlay_thread(instance()); }, std::move(*waiting));
+            ASSERT_TRUE(started);
+            standby = std::move(*started);
+            standby->run(session);
+        } else {
+            plain = std::thread(session);
+        }
         auto outcome = done.get_future();
         ASSERT_EQ(outcome.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-        session.join();
+        if (standby) standby->join();
+        if (plain.joinable()) plain.join();
         EXPECT_EQ(outcome.get().code, OutcomeCode::Cancelled);
         EXPECT_EQ(FindWindowW(kOverlayClassName, nullptr), nullptr);
     }
+}
+
+// The thread that waits for its session with the overlay's window made ahead answers what is sent to that
+// window meanwhile; when the window is closed from outside, its WM_QUIT does not end the session that
+// follows, which makes a window of its own.
+TEST(OverlaySession, AWaitingThreadServesItsKeptWindowAndOutlivesItsClosing) {
+    Result<std::shared_ptr<MessageWait>> waiting = MessageWait::create();
+    ASSERT_TRUE(waiting);
+    std::promise<HWND> made;
+    Result<std::unique_ptr<StandbyThread>> standby = StandbyThread::start(
+        [&] {
+            warm_overlay_thread(instance());
+            const std::vector<HWND> kept = thread_overlay_windows();
+            made.set_value(kept.empty() ? nullptr : kept.front());
+        },
+        std::move(*waiting));
+    ASSERT_TRUE(standby);
+    const HWND kept = made.get_future().get();
+    ASSERT_NE(kept, nullptr);
+    DWORD_PTR answer = 1;
+    EXPECT_NE(SendMessageTimeoutW(kept, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &answer), 0)
+        << "the waiting thread did not answer its window's message";
+    EXPECT_NE(SendMessageTimeoutW(kept, WM_CLOSE, 0, 0, SMTO_BLOCK, 5000, &answer), 0);
+    EXPECT_FALSE(IsWindow(kept));
+
+    bool quit_left = true;
+    HWND second = nullptr;
+    std::string error;
+    ASSERT_TRUE((*standby)->run([&] {
+        MSG msg;
+        quit_left = PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+        PreparedOverlay prepared;
+        prepare_overlay(prepared, instance());
+        second = prepared.window;
+        error = prepared.window_error;
+    }));
+    (*standby)->join();
+    EXPECT_FALSE(quit_left);
+    EXPECT_NE(second, nullptr) << error;
+    EXPECT_EQ(FindWindowW(kOverlayClassName, nullptr), nullptr);
 }
 
 TEST(OverlaySession, APreparedSessionWhoseRecordFailedEndsCancelledWithoutAWindowLeft) {

@@ -4,7 +4,8 @@
 //   velmora_probe count CLASS               number of top-level windows of CLASS
 //   velmora_probe windows CLASS             every top-level window of the process that owns CLASS:
 //                                           "class<TAB>visible<TAB>x,y,w,h<TAB>title"
-//   velmora_probe post CLASS MSG [WP [LP]]  PostMessageW to the first window of CLASS (numbers in C syntax)
+//   velmora_probe post CLASS MSG [WP [LP]]  PostMessageW to the first window of CLASS, a visible one when
+//                                           there is one (numbers in C syntax)
 //   velmora_probe pattern X Y W H           shows a window of a known pattern at that screen rectangle,
 //                                           prints "shown" once it is painted and stays until killed;
 //                                           pixel (x, y) of it is R = x*3+y, G = (y*5)^x, B = x+y*7+40
@@ -52,10 +53,13 @@ std::wstring class_of(HWND w) {
     return name;
 }
 
+// Visible windows first: a verb that acts on "the" window of a class means the one on screen (the
+// program keeps a hidden overlay window ready for its next session).
 std::vector<HWND> windows_of_class(const std::wstring& cls) {
     std::vector<HWND> out;
     for (HWND w : top_level_windows())
         if (class_of(w) == cls) out.push_back(w);
+    std::stable_partition(out.begin(), out.end(), [](HWND w) { return IsWindowVisible(w) != FALSE; });
     return out;
 }
 
