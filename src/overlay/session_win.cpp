@@ -195,21 +195,13 @@ void prepare_overlay(PreparedOverlay& p, HINSTANCE instance, std::optional<IRect
 }
 
 namespace {
-// One write in every page, split over the pool, so the system maps them now rather than at the first
-// frame's writes.
-void touch_pages(std::uint8_t* bytes, std::size_t size, FramePool& pool) {
+// One write in every page, so the system maps them now rather than at the first frame's writes. On this
+// thread alone: spread over the pixel helpers, the mapping slows the screen read running meanwhile (by
+// a tenth at 3840 x 2160 under Wine).
+void touch_pages(std::uint8_t* bytes, std::size_t size) {
     constexpr std::size_t kPage = 4096;
-    const std::size_t pages = (size + kPage - 1) / kPage;
-    const std::vector<IndexRange> chunks = split_even(pages, pool.threads());
-    const auto touch = [&](IndexRange range) {
-        volatile std::uint8_t* v = bytes;
-        for (std::size_t i = range.begin; i < range.end; ++i) v[i * kPage] = 0;
-    };
-    if (chunks.size() > 1) {
-        pool.run(chunks, touch);
-    } else {
-        for (const IndexRange& range : chunks) touch(range);
-    }
+    volatile std::uint8_t* v = bytes;
+    for (std::size_t i = 0; i < size; i += kPage) v[i] = 0;
 }
 }  // namespace
 
@@ -221,9 +213,9 @@ void prepare_overlay_pixels(PreparedOverlay& p, int width, int height) {
         if (!surface) return;  // build_overlay_record tries again and keeps the error
         w.surface = std::move(*surface);
     }
-    touch_pages(w.surface.bits().data(), w.surface.bits().size(), w.pool);
+    touch_pages(w.surface.bits().data(), w.surface.bits().size());
     if (Result<Canvas> dimmed = Canvas::create(width, height)) {
-        touch_pages(dimmed->data(), std::size_t(dimmed->stride()) * std::size_t(height), w.pool);
+        touch_pages(dimmed->data(), std::size_t(dimmed->stride()) * std::size_t(height));
         p.dimmed_ahead = std::move(*dimmed);
     }
 }
