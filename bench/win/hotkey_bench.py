@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Hotkey to overlay under Wine: starts velmora.exe with its timing lines on, opens the overlay with F1 a
-number of times (Esc closes it each time) and prints the medians of the figures from the same sessions:
+number of times (Esc closes it each time, then half a second passes, as between a user's captures) and
+prints the medians of the figures from the same sessions:
 the time from the screenshot hotkey to the overlay being shown with its first frame, and the steps
 inside it (the screen grab, the window made beside it, the record's set-up, SetWindowPos, the first
 frame). With --floor (the floor program, floor_bench_win.exe) it runs the floor in the same Wine
@@ -49,6 +50,7 @@ def main():
     ap.add_argument("--runs", type=int, default=8)
     ap.add_argument("--wine-dir", help="the Wine environment to run in (default: the build's)")
     ap.add_argument("--floor", help="the floor program to run before and after the sessions")
+    ap.add_argument("--pause", type=float, default=0.5, help="seconds between one session's end and the next hotkey")
     args = ap.parse_args()
     root = Path(__file__).resolve().parents[2]
     build = Path(args.build)
@@ -80,8 +82,8 @@ def main():
             h.xdotool("key", "Escape")
             h.wait_until(lambda: app.stderr_text().count(ENDED) >= n, 30, f"session {n} to end")
             # A user's next hotkey finds the program idle: the next session's threads are ready again
-            # (they warm up right after a session ends).
-            time.sleep(0.5)
+            # (they warm up right after a session ends). --pause 0 measures hotkeys back to back.
+            time.sleep(args.pause)
         text = app.stderr_text()
     finally:
         h.cleanup()
