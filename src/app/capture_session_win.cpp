@@ -22,6 +22,18 @@
 namespace velmora {
 namespace {
 
+// A one-way flag that another thread waits on (std::atomic<bool>::wait).
+void raise_flag(std::atomic<bool>& flag) {
+    flag.store(true, std::memory_order_release);
+    flag.notify_all();
+}
+
+// Raises its flag on every way out of a scope, so a waiting thread is never left waiting.
+struct RaiseOnExit {
+    std::atomic<bool>& flag;
+    ~RaiseOnExit() { raise_flag(flag); }
+};
+
 class SessionHost final : public CaptureSessionHost {
   public:
     explicit SessionHost(HINSTANCE instance) : instance_(instance) {}
@@ -45,17 +57,10 @@ class SessionHost final : public CaptureSessionHost {
         // Set once the screen has been read (or could not be).
         std::atomic<bool> screen_read{false};
         const auto grab = [&] {
-            struct Read {
-                std::atomic<bool>& flag;
-                void set() {
-                    flag.store(true, std::memory_order_release);
-                    flag.notify_all();
-                }
-                ~Read() { set(); }
-            } read{screen_read};
+            const RaiseOnExit read{screen_read};
             try {
                 Result<CapturedImage> image = capture_virtual_screen();
-                read.set();
+                raise_flag(screen_read);
                 if (!image) {
                     grabbed = fail(std::move(image.error()));
                     return;
@@ -68,10 +73,6 @@ class SessionHost final : public CaptureSessionHost {
                 thrown = std::current_exception();
             }
         };
-        const auto release_grab = [&pixels_ready] {
-            pixels_ready.store(true, std::memory_order_release);
-            pixels_ready.notify_all();
-        };
         // The grab runs on the thread started for it ahead of the request, or on a new one; it is
         // waited for on every way out of here, since it works on this frame's locals. The thread started
         // ahead ends later on its own and is joined with the job.
@@ -82,7 +83,7 @@ class SessionHost final : public CaptureSessionHost {
             try {
                 helper = std::jthread(grab);
             } catch (const std::system_error&) {
-                release_grab();
+                raise_flag(pixels_ready);
                 grab();  // no thread to spare: one after the other
             }
         }
@@ -94,10 +95,7 @@ class SessionHost final : public CaptureSessionHost {
             }
         } waiter{grabber};
         // Destroyed before the waiter: the grab never waits for pixel memory that will not come.
-        struct Release {
-            decltype(release_grab)& release;
-            ~Release() { release(); }
-        } release{release_grab};
+        const RaiseOnExit release{pixels_ready};
         const VirtualScreen screen = virtual_screen_metrics();
         prepare_overlay(prepared_, instance_, IRect{screen.x, screen.y, screen.width, screen.height});
         if (beside) {
@@ -106,7 +104,7 @@ class SessionHost final : public CaptureSessionHost {
             // (whichever thread comes first starts them).
             pool.start_helpers();
         }
-        release_grab();
+        raise_flag(pixels_ready);
         if (beside) {
             // While the grab's thread builds the record, this one reads what the record needs of the
             // system.

@@ -196,8 +196,8 @@ void prepare_overlay(PreparedOverlay& p, HINSTANCE instance, std::optional<IRect
 
 namespace {
 // One write in every page, so the system maps them now rather than at the first frame's writes. On this
-// thread alone: spread over the pixel helpers, the mapping slows the screen read running meanwhile (by
-// a tenth at 3840 x 2160 under Wine).
+// thread alone: spread over the pixel helpers, the mapping slowed the screen read running meanwhile (by a
+// third at 3840 x 2160 under Wine).
 void touch_pages(std::uint8_t* bytes, std::size_t size) {
     constexpr std::size_t kPage = 4096;
     volatile std::uint8_t* v = bytes;
