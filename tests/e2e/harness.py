@@ -170,7 +170,13 @@ class Harness:
         return self.x("xdotool", *map(str, args))
 
     def clipboard(self, target):
-        r = self.x("xclip", "-selection", "clipboard", "-t", target, "-o", check=False)
+        """The clipboard's data of target, or None. Under load a large (incremental) transfer now and then
+        never finishes; such a read counts as nothing read yet, and the caller's wait reads again."""
+        try:
+            r = subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-o"], env=self.env,
+                               capture_output=True, timeout=15)
+        except subprocess.TimeoutExpired:
+            return None
         return r.stdout if r.returncode == 0 else None
 
     def screenshot(self, name="screen"):
