@@ -103,9 +103,7 @@ class SessionHost final : public CaptureSessionHost {
             // The pixel helpers, which the record's set-up needs next, are normally started already
             // (whichever thread comes first starts them).
             pool.start_helpers();
-        }
-        raise_flag(pixels_ready);
-        if (beside) {
+            raise_flag(pixels_ready);
             // While the grab's thread builds the record, this one reads what the record needs of the
             // system.
             screen_read.wait(false, std::memory_order_acquire);

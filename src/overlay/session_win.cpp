@@ -47,14 +47,10 @@ BOOL CALLBACK collect_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
     return TRUE;
 }
 
-// rcMonitor of every monitor, moved into overlay pixels.
-std::vector<IRect> overlay_monitors(IPoint origin) {
+// rcMonitor of every monitor, in screen pixels.
+std::vector<IRect> screen_monitors() {
     std::vector<IRect> monitors;
     EnumDisplayMonitors(nullptr, nullptr, collect_monitor, reinterpret_cast<LPARAM>(&monitors));
-    for (IRect& m : monitors) {
-        m.x -= origin.x;
-        m.y -= origin.y;
-    }
     return monitors;
 }
 
@@ -106,32 +102,6 @@ bool run_loop(HWND hwnd) {
 }
 
 }  // namespace
-
-PreparedOverlay::PreparedOverlay(PreparedOverlay&& other) noexcept
-    : window(std::exchange(other.window, nullptr)),
-      window_error(std::move(other.window_error)),
-      record(std::move(other.record)),
-      record_built(std::exchange(other.record_built, false)),
-      record_finished(std::exchange(other.record_finished, false)),
-      record_error(std::move(other.record_error)),
-      dimmed_ahead(std::move(other.dimmed_ahead)),
-      monitors_ahead(std::move(other.monitors_ahead)),
-      cursor_ahead(std::move(other.cursor_ahead)) {}
-
-PreparedOverlay& PreparedOverlay::operator=(PreparedOverlay&& other) noexcept {
-    if (this == &other) return *this;
-    destroy_window_quietly(window);
-    window = std::exchange(other.window, nullptr);
-    window_error = std::move(other.window_error);
-    record = std::move(other.record);
-    record_built = std::exchange(other.record_built, false);
-    record_finished = std::exchange(other.record_finished, false);
-    record_error = std::move(other.record_error);
-    dimmed_ahead = std::move(other.dimmed_ahead);
-    monitors_ahead = std::move(other.monitors_ahead);
-    cursor_ahead = std::move(other.cursor_ahead);
-    return *this;
-}
 
 PreparedOverlay::~PreparedOverlay() { destroy_window_quietly(window); }
 
@@ -256,8 +226,7 @@ Result<void> build_overlay_record(PreparedOverlay& p, CapturedImage image, const
 }
 
 void read_overlay_surroundings(PreparedOverlay& p) {
-    std::vector<IRect> monitors = overlay_monitors(IPoint{0, 0});
-    p.monitors_ahead = std::move(monitors);
+    p.monitors_ahead = screen_monitors();
     if (POINT cursor{}; GetCursorPos(&cursor)) p.cursor_ahead = IPoint{cursor.x, cursor.y};
 }
 
@@ -265,7 +234,7 @@ void finish_overlay_record(PreparedOverlay& p) {
     if (!p.record || !p.record_built || p.record_finished) return;
     OverlayState& state = p.record->state;
     if (!p.monitors_ahead) read_overlay_surroundings(p);
-    state.monitors = std::move(*p.monitors_ahead);
+    state.monitors = std::move(*p.monitors_ahead);  // moved into overlay pixels
     p.monitors_ahead.reset();
     for (IRect& m : state.monitors) {
         m.x -= state.origin.x;

@@ -36,8 +36,9 @@ void warm_overlay_thread(HINSTANCE instance, bool keep_window = true);
 // session does not take over is destroyed with it.
 struct PreparedOverlay {
     PreparedOverlay() = default;
-    PreparedOverlay(PreparedOverlay&& other) noexcept;
-    PreparedOverlay& operator=(PreparedOverlay&& other) noexcept;
+    // Two threads work on one in place: it is neither copied nor moved.
+    PreparedOverlay(const PreparedOverlay&) = delete;
+    PreparedOverlay& operator=(const PreparedOverlay&) = delete;
     ~PreparedOverlay();
 
     // Makes the record (with its pixel pool) when there is none yet. Cheap; call it before the two

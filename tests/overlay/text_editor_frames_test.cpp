@@ -16,6 +16,7 @@
 #include "overlay/overlay_state.h"
 #include "render/text_freetype_linux.h"
 #include "support/quiet_overlay_effects.h"
+#include "support/canvas_checks.h"
 
 namespace velmora {
 namespace {
@@ -39,13 +40,6 @@ struct Session {
     }
     void send(const OverlayEvent& e) { handle_event(state, e, *fx); }
 };
-
-bool same_frames(const Canvas& a, const Canvas& b) {
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y)) return false;
-    return true;
-}
 
 TEST(TextEditorFrames, KeptLayoutsAndCoverageGiveTheFramesOfFreshWork) {
     if (freetype_text_engine().font_families().size() < 2 ||
@@ -84,7 +78,7 @@ TEST(TextEditorFrames, KeptLayoutsAndCoverageGiveTheFramesOfFreshWork) {
     for (const OverlayEvent& e : events) {
         fresh.send(e);
         kept.send(e);
-        ASSERT_TRUE(same_frames(fresh.state.frame_canvas, kept.state.frame_canvas)) << "after event " << step;
+        ASSERT_TRUE(same_pixels(fresh.state.frame_canvas, kept.state.frame_canvas)) << "after event " << step;
         ASSERT_TRUE(step < 1 || kept.state.text_editor) << "the editor closed at event " << step;
         ++step;
     }

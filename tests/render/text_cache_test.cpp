@@ -14,17 +14,10 @@
 #include "render/text.h"
 #include "render/text_freetype_linux.h"
 #include "support/text_engine_checks.h"
+#include "support/canvas_checks.h"
 
 namespace velmora {
 namespace {
-
-// The first differing pixel, or none.
-std::optional<std::pair<int, int>> first_difference(const Canvas& a, const Canvas& b) {
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y)) return std::pair{x, y};
-    return std::nullopt;
-}
 
 int ink_changes(const Canvas& before, const Canvas& after) {
     int n = 0;

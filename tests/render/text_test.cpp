@@ -14,6 +14,7 @@
 #include "render/text_freetype_linux.h"
 #include "support/fixed_text.h"
 #include "support/text_engine_checks.h"
+#include "support/canvas_checks.h"
 
 namespace velmora {
 namespace {
@@ -35,13 +36,6 @@ int ink(const Canvas& c, IRect r) {
     return n;
 }
 int ink(const Canvas& c) { return ink(c, {0, 0, c.width(), c.height()}); }
-
-bool same_pixels(const Canvas& a, const Canvas& b) {
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y)) return false;
-    return true;
-}
 
 // ---- Estimates and the estimating engine ------------------------------------------------------------
 

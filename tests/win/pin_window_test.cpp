@@ -20,6 +20,7 @@
 #include "pin/pin_pixels.h"
 #include "pin/pin_window_win.h"
 #include "win/app_window_support.h"
+#include "support/canvas_checks.h"
 
 namespace velmora {
 namespace {
@@ -176,13 +177,6 @@ TEST_F(PinWindows, WheelZoomKeepsTheCentreAndTheSmoothPassKeepsTheSize) {
     const std::optional<StraightRgbaImage> content = copy_pin_content(*state);
     ASSERT_TRUE(content);
     EXPECT_EQ(content->width(), 800u);
-}
-
-bool same_pixels(const Canvas& a, const Canvas& b) {
-    if (a.width() != b.width() || a.height() != b.height()) return false;
-    for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.row(y), b.row(y), std::size_t(a.width()) * 4) != 0) return false;
-    return true;
 }
 
 // Pumps messages until `done` or about five seconds have passed.

@@ -14,16 +14,10 @@
 
 #include "render/text_dwrite_win.h"
 #include "support/text_engine_checks.h"
+#include "support/canvas_checks.h"
 
 namespace velmora {
 namespace {
-
-bool same_pixels(const Canvas& a, const Canvas& b) {
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y)) return false;
-    return true;
-}
 
 std::vector<TextCase> text_cases() {
     std::string long_text;

@@ -12,6 +12,7 @@
 
 #include "render/golden.h"
 #include "render/text_dwrite_win.h"
+#include "support/canvas_checks.h"
 
 namespace velmora {
 namespace {
@@ -29,13 +30,6 @@ int ink(const Canvas& c, IRect r) {
     return n;
 }
 int ink(const Canvas& c) { return ink(c, {0, 0, c.width(), c.height()}); }
-
-bool same_pixels(const Canvas& a, const Canvas& b) {
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y)) return false;
-    return true;
-}
 
 class DirectWriteText : public ::testing::Test {
   protected:
