@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -12,6 +11,7 @@
 #include "app/app_win.h"
 #include "app/hotkeys_win.h"
 #include "app/session_flags.h"
+#include "common/latch.h"
 #include "common/message_wait_win.h"
 #include "common/shell_win.h"
 #include "app/system_probes_win.h"
@@ -22,15 +22,12 @@
 namespace velmora {
 namespace {
 
-// A one-way flag that another thread waits on (std::atomic<bool>::wait).
-void raise_flag(std::atomic<bool>& flag) {
-    flag.store(true, std::memory_order_release);
-    flag.notify_all();
-}
+// A one-way flag that another thread waits on: a latch of one, which may be raised more than once.
+void raise_flag(Latch& flag) { flag.count_down(); }
 
 // Raises its flag on every way out of a scope, so a waiting thread is never left waiting.
 struct RaiseOnExit {
-    std::atomic<bool>& flag;
+    Latch& flag;
     ~RaiseOnExit() { raise_flag(flag); }
 };
 
@@ -52,10 +49,10 @@ class SessionHost final : public CaptureSessionHost {
         Result<IRect> grabbed = fail("");
         std::exception_ptr thrown;
         // The record is built once this thread is done with the pixel memory it makes for it.
-        std::atomic<bool> pixels_ready{false};
+        Latch pixels_ready{1};
         FramePool& pool = prepared_.ensure_record(job.pool).pool;
         // Set once the screen has been read (or could not be).
-        std::atomic<bool> screen_read{false};
+        Latch screen_read{1};
         const auto grab = [&] {
             const RaiseOnExit read{screen_read};
             try {
@@ -66,7 +63,7 @@ class SessionHost final : public CaptureSessionHost {
                     return;
                 }
                 grabbed = IRect{image->x, image->y, int(image->width), int(image->height)};
-                pixels_ready.wait(false, std::memory_order_acquire);
+                pixels_ready.wait();
                 // A record that cannot be built ends the session quietly, as a failed set-up does.
                 (void)build_overlay_record(prepared_, std::move(*image), request, ui_scale);
             } catch (...) {
@@ -106,7 +103,7 @@ class SessionHost final : public CaptureSessionHost {
             raise_flag(pixels_ready);
             // While the grab's thread builds the record, this one reads what the record needs of the
             // system.
-            screen_read.wait(false, std::memory_order_acquire);
+            screen_read.wait();
             read_overlay_surroundings(prepared_);
         }
         if (helper.joinable()) helper.join();

@@ -5,9 +5,10 @@
 
 #include <windows.h>
 
-#include <latch>
 #include <string>
 #include <thread>
+
+#include "common/latch.h"
 
 namespace velmora::test {
 
@@ -26,7 +27,7 @@ class WindowOnThread {
   public:
     template <typename F>
     WindowOnThread(const wchar_t* class_name, F on_created) {
-        std::latch ready(1);
+        Latch ready(1);
         thread_ = std::thread([&, class_name] {
             window_ = create_plain_window(class_name);
             thread_id_ = GetCurrentThreadId();

@@ -6,11 +6,11 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <latch>
 #include <set>
 #include <thread>
 
 #include "app/app_messages.h"
+#include "common/latch.h"
 #include "common/utf.h"
 #include "output/clipboard_win.h"
 #include "output/codec_support.h"
@@ -79,7 +79,7 @@ TEST(OutputFiles, QuickSavesAtTheSameTimeNeverShareAName) {
     config.dir = dir.string();
     config.name = "same";
     std::vector<Result<std::string>> results(kJobs, fail("not run"));
-    std::latch start(kJobs);
+    Latch start(kJobs);
     {
         std::vector<std::jthread> threads;
         for (int i = 0; i < kJobs; ++i)

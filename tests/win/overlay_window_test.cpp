@@ -329,7 +329,9 @@ TEST(OverlaySession, ARecordBuiltBesideTheWindowShowsItsDimmedImage) {
         const auto session = [&] {
             std::vector<HWND> kept = thread_overlay_windows();
             EXPECT_EQ(kept.size(), ahead ? 1u : 0u);
-            if (!kept.empty()) EXPECT_FALSE(IsWindowVisible(kept.front()));
+            if (!kept.empty()) {
+                EXPECT_FALSE(IsWindowVisible(kept.front()));
+            }
             PreparedOverlay prepared;
             prepared.ensure_record();
             CapturedImage image = pattern_image(200, 150);
