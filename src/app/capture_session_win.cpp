@@ -22,13 +22,11 @@
 namespace velmora {
 namespace {
 
-// A one-way flag that another thread waits on: a latch of one, which may be raised more than once.
-void raise_flag(Latch& flag) { flag.count_down(); }
-
-// Raises its flag on every way out of a scope, so a waiting thread is never left waiting.
+// Raises its flag (a latch of one, which may be raised more than once) on every way out of a scope, so
+// a waiting thread is never left waiting.
 struct RaiseOnExit {
     Latch& flag;
-    ~RaiseOnExit() { raise_flag(flag); }
+    ~RaiseOnExit() { flag.count_down(); }
 };
 
 class SessionHost final : public CaptureSessionHost {
@@ -57,7 +55,7 @@ class SessionHost final : public CaptureSessionHost {
             const RaiseOnExit read{screen_read};
             try {
                 Result<CapturedImage> image = capture_virtual_screen();
-                raise_flag(screen_read);
+                screen_read.count_down();
                 if (!image) {
                     grabbed = fail(std::move(image.error()));
                     return;
@@ -80,7 +78,7 @@ class SessionHost final : public CaptureSessionHost {
             try {
                 helper = std::jthread(grab);
             } catch (const std::system_error&) {
-                raise_flag(pixels_ready);
+                pixels_ready.count_down();
                 grab();  // no thread to spare: one after the other
             }
         }
@@ -100,7 +98,7 @@ class SessionHost final : public CaptureSessionHost {
             // The pixel helpers, which the record's set-up needs next, are normally started already
             // (whichever thread comes first starts them).
             pool.start_helpers();
-            raise_flag(pixels_ready);
+            pixels_ready.count_down();
             // While the grab's thread builds the record, this one reads what the record needs of the
             // system.
             screen_read.wait();

@@ -5,6 +5,15 @@
 
 namespace velmora {
 
+void serve_pending_messages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
 Result<std::shared_ptr<MessageWait>> MessageWait::create() {
     HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!event) return fail(last_error_text());
@@ -23,12 +32,7 @@ void MessageWait::wait() {
             Sleep(1);
             return;
         }
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) continue;
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+        serve_pending_messages();
     }
 }
 

@@ -12,6 +12,11 @@
 
 namespace velmora {
 
+// Dispatches every message already in the calling thread's queue. A WM_QUIT among them is dropped: on a
+// thread that waits for its work it comes from a window of the thread destroyed meanwhile, and it
+// belongs to no loop of that work.
+void serve_pending_messages();
+
 class MessageWait final : public StandbyWait {
   public:
     // The error text when the system gives no event.
@@ -20,8 +25,7 @@ class MessageWait final : public StandbyWait {
     MessageWait(const MessageWait&) = delete;
     MessageWait& operator=(const MessageWait&) = delete;
 
-    // Dispatches the thread's messages until wake(). A WM_QUIT met here (a window of the thread destroyed
-    // while it waits) is dropped: it belongs to no loop of this thread's work.
+    // Dispatches the thread's messages (serve_pending_messages) until wake().
     void wait() override;
     void wake() override;
 

@@ -13,6 +13,7 @@
 #include "common/debug_log.h"
 #include "app/hotkeys.h"
 #include "app/relay_slots.h"
+#include "common/message_wait_win.h"
 #include "common/shell_win.h"
 #include "app/system_probes_win.h"
 #include "capture/gdi_capture_win.h"
@@ -138,10 +139,7 @@ void warm_overlay_thread(HINSTANCE instance, bool keep_window) {
             destroy_window_quietly(*window);
         }
     }
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) continue;
-        DispatchMessageW(&msg);
-    }
+    serve_pending_messages();
 }
 
 void prepare_overlay(PreparedOverlay& p, HINSTANCE instance, std::optional<IRect> place) {

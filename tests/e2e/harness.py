@@ -121,10 +121,14 @@ class Harness:
                              "title": parts[3] if len(parts) > 3 else ""})
         return rows
 
+    def shown_windows(self, cls, owner_cls="velmora.hidden"):
+        """The visible top-level windows of class cls of the process that owns owner_cls."""
+        return [w for w in self.windows_of(owner_cls) if w["visible"] and w["class"] == cls]
+
     def close_boxes(self, owner_cls="velmora.hidden"):
         """Closes the message boxes of the process that owns owner_cls, as the user's OK would."""
         for _ in range(10):
-            if not any(w["visible"] and w["class"] == "#32770" for w in self.windows_of(owner_cls)):
+            if not self.shown_windows("#32770", owner_cls):
                 return
             self.probe("post", "#32770", hex(WM_CLOSE))
             time.sleep(0.2)

@@ -19,7 +19,7 @@ def started_up(h, app):
 
 
 def boxes(h):
-    return [w for w in h.windows_of("velmora.hidden") if w["visible"] and w["class"] == "#32770"]
+    return h.shown_windows("#32770")
 
 
 def click_until_seen(h, app, button, marker, count, tries=3):
@@ -41,8 +41,7 @@ def close_overlay(h, app, n):
     h.wait_until(lambda: app.stderr_text().count(GRABBED) >= n or boxes(h), 60, f"the grab of session {n}")
     if boxes(h):
         return
-    h.wait_until(lambda: any(w["class"] == "velmora.overlay" and w["visible"] for w in h.windows_of("velmora.hidden")),
-                 30, f"the overlay of session {n}")
+    h.wait_until(lambda: h.shown_windows("velmora.overlay"), 30, f"the overlay of session {n}")
     h.post("velmora.overlay", WM_CLOSE)
 
 

@@ -77,8 +77,7 @@ def start_long_shot(h):
     drag(h, PX + SX, PY + SY, PX + SX + SW, PY + SY + SH)
     time.sleep(0.2)
     h.xdotool("key", "s")  # the long-shot key
-    h.wait_until(lambda: any(w["class"] == BAR and w["visible"] for w in h.windows_of("velmora.hidden")), 30,
-                 "the long-screenshot bar")
+    h.wait_until(lambda: h.shown_windows(BAR), 30, "the long-screenshot bar")
     # The first tick keeps the first frame, the second puts it into the stitched rows.
     h.wait_until(lambda: "[velmora] 长截图窗口已显示" in app.stderr_text(), 30, "the long screenshot to start")
     wait_ticks(h, longshot_log(h), 1)
@@ -128,13 +127,11 @@ def test_esc_in_the_save_dialog_keeps_the_session_and_its_rows(h):
     app, page = start_long_shot(h)
     scroll_and_wait(h, page, 3)
     h.xdotool("key", "ctrl+s")
-    h.wait_until(lambda: any(w["visible"] and w["class"] == "#32770" for w in h.windows_of("velmora.hidden")), 30,
-                 "the save dialog")
+    h.wait_until(lambda: h.shown_windows("#32770"), 30, "the save dialog")
     time.sleep(0.5)
     h.xdotool("key", "Escape")
-    h.wait_until(lambda: not any(w["visible"] and w["class"] == "#32770" for w in h.windows_of("velmora.hidden")),
-                 30, "the save dialog to close")
-    if not any(w["class"] == BAR and w["visible"] for w in h.windows_of("velmora.hidden")):
+    h.wait_until(lambda: not h.shown_windows("#32770"), 30, "the save dialog to close")
+    if not h.shown_windows(BAR):
         raise TestFailure("Esc in the dialog ended the long screenshot")
     scroll_and_wait(h, page, 2)
     before = saved_files(h)
@@ -179,8 +176,7 @@ def test_save_as_writes_the_chosen_file_after_copying(h):
     app, page = start_long_shot(h)
     scroll_and_wait(h, page, 2)
     h.xdotool("key", "ctrl+s")
-    h.wait_until(lambda: any(w["visible"] and w["class"] == "#32770" for w in h.windows_of("velmora.hidden")), 30,
-                 "the save dialog")
+    h.wait_until(lambda: h.shown_windows("#32770"), 30, "the save dialog")
     time.sleep(0.5)
     h.xdotool("key", "ctrl+a")
     h.xdotool("type", "--delay", "20", "C:\\velmora-long-save\\long")
@@ -202,8 +198,7 @@ def test_hovering_undo_shows_its_tip(h):
     h.xdotool("mousemove", undo_x + 1, y + hgt // 2)
 
     def tip():
-        return next((t for t in h.windows_of("velmora.hidden") if t["class"] == "velmora.longshot.tip" and t["visible"]),
-                    None)
+        return next(iter(h.shown_windows("velmora.longshot.tip")), None)
     shown = h.wait_until(tip, 30, "the undo tip")
     tx, ty, tw, th = (int(v) for v in shown["rect"].split(","))
     h.screenshot("tip")

@@ -48,7 +48,7 @@ def test_f1_opens_the_overlay_a_drag_selects_and_esc_closes_it(h):
     for session in (1, 2):
         h.xdotool("key", "F1")
         h.wait_until(lambda: app.stderr_text().count(SHOWN) >= session, 30, f"overlay {session} to show")
-        shown = [w for w in overlay_windows(h) if w["visible"]]
+        shown = h.shown_windows("velmora.overlay")
         if [w["rect"] for w in shown] != ["0,0,1920,1080"]:
             raise TestFailure(f"the overlay does not cover the virtual desktop: {overlay_windows(h)}")
         # Faded in, the whole capture is dimmed while nothing is selected.
@@ -78,7 +78,7 @@ def test_f1_opens_the_overlay_a_drag_selects_and_esc_closes_it(h):
         focus_virtual_desktop(h)
         h.xdotool("key", "Escape")
         h.wait_until(lambda: app.stderr_text().count(ENDED) >= session and
-                     not [w for w in overlay_windows(h) if w["visible"]], 30,
+                     not h.shown_windows("velmora.overlay"), 30,
                      f"Esc to end session {session}")
         if app.stderr_text().count(CANCELLED) != session:
             raise TestFailure(f"session {session} did not end as cancelled:\n{app.stderr_text()}")

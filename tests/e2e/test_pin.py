@@ -61,8 +61,7 @@ def open_context_menu(h, pin):
     h.xdotool("mousemove", x + 40, y + 40)
     time.sleep(0.2)
     h.xdotool("click", "3")
-    h.wait_until(lambda: any(w["class"] == "#32768" and w["visible"] for w in h.windows_of("velmora.hidden")), 15,
-                 "the context menu")
+    h.wait_until(lambda: h.shown_windows("#32768"), 15, "the context menu")
 
 
 def wait_pixels(h, x, y, w, hgt, expected, what):
@@ -296,8 +295,7 @@ def test_context_menu_save_writes_the_pin_and_remembers_the_folder(h):
     app, expected, pin = pinned_selection(h)
     open_context_menu(h, pin)
     h.xdotool("key", "Down", "Down", "Down", "Return")  # Edit, Copy, Save
-    h.wait_until(lambda: any(w["visible"] and w["class"] == "#32770" for w in h.windows_of("velmora.hidden")), 30,
-                 "the save dialog")
+    h.wait_until(lambda: h.shown_windows("#32770"), 30, "the save dialog")
     time.sleep(0.5)
     h.xdotool("key", "ctrl+a")
     h.xdotool("type", "--delay", "20", "C:\\velmora-pin-save\\pinned")

@@ -49,8 +49,7 @@ def save_as(h, app, session, typed):
     open_overlay(h, app, session)
     select(h)
     h.xdotool("key", "ctrl+s")
-    h.wait_until(lambda: any(w["visible"] and w["class"] == "#32770" for w in h.windows_of("velmora.hidden")), 30,
-                 "the save dialog")
+    h.wait_until(lambda: h.shown_windows("#32770"), 30, "the save dialog")
     time.sleep(0.5)
     h.xdotool("key", "ctrl+a")
     h.xdotool("type", "--delay", "20", typed)

@@ -46,8 +46,7 @@ def test_first_start_writes_the_config_and_shows_the_notice_once(h):
     app = h.start()
     h.wait_window("velmora.hidden")
     # The notice is a message box of the program, saved as shown before it opens.
-    h.wait_until(lambda: any(w["visible"] and w["class"] == "#32770" for w in h.windows_of("velmora.hidden")),
-                 30, "the hotkey notice box")
+    h.wait_until(lambda: h.shown_windows("#32770"), 30, "the hotkey notice box")
     boxes = [w for w in h.windows_of("velmora.hidden") if w["class"] == "#32770"]
     if boxes[0]["title"] != "Velmora":
         raise TestFailure(f"the box's caption is {boxes[0]['title']!r}")

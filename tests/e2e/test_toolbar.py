@@ -158,7 +158,7 @@ def test_tooltip_shows_after_the_hover_delay(h):
 
 
 def dialog_windows(h):
-    return [w for w in h.windows_of("velmora.hidden") if w["visible"] and w["class"] == "#32770"]
+    return h.shown_windows("#32770")
 
 
 def bluish(pixel):

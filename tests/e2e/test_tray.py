@@ -192,8 +192,7 @@ def test_left_click_opens_the_settings_window(h):
     app, box = start_with_icon(h)
     h.xdotool("mousemove", box[0] + box[2] // 2, box[1] + box[3] // 2)
     h.xdotool("click", 1)
-    h.wait_until(lambda: [w for w in h.windows_of("velmora.hidden") if w["class"] == "velmora.settings" and w["visible"]],
-                 30, "the settings window after a left click")
+    h.wait_until(lambda: h.shown_windows("velmora.settings"), 30, "the settings window after a left click")
     shown = [w for w in h.windows_of("velmora.hidden") if w["visible"] and w["class"] not in ("velmora.settings",)]
     if shown:
         raise TestFailure(f"a left click showed more than the settings window: {shown}")
